@@ -1,0 +1,17 @@
+// The game's one entry, called by the platform (and by the headless driver and
+// the tests) once per displayed frame on the main thread. All game state lives
+// at the start of `memory`, which must be zero-filled before the first call and
+// larger than game_state_t (the platform passes 32 MiB).
+#pragma once
+
+#include "platform/input.h"
+#include "platform/platform_api.h"
+#include "platform/types.h"
+
+constexpr u64 GAME_MEMORY_SIZE = 32ull * 1024 * 1024; // bytes, what the platform allocates
+
+// Runs one frame: first-call set-up, world reset, debug keys, the mode machine
+// with its fixed 1/60 s steps, and all drawing through services->submit_commands.
+// Returns false when Escape was pressed this frame (the program should end).
+bool game_update_and_render(void* memory, u64 memory_size, f64 dt_seconds, game_input_t* input,
+                            platform_api_t* services);

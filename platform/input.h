@@ -1,0 +1,61 @@
+// The keyboard as the game sees it: one game_input_t of 21 buttons, owned by
+// the platform, written while it drains SDL's events (apply_key_event) and
+// read and partly cleared by the game. Key symbols are SDL keycodes given as
+// plain integers, so this module and its tests need no SDL. Main thread only.
+#pragma once
+
+#include "platform/types.h"
+
+// Button positions; the game addresses buttons by these indices.
+enum button_t : i32 {
+    BUTTON_LEFT = 0,
+    BUTTON_RIGHT,
+    BUTTON_UP,
+    BUTTON_DOWN,
+    BUTTON_Z,
+    BUTTON_X,
+    BUTTON_S,
+    BUTTON_A,
+    BUTTON_ESCAPE,
+    BUTTON_F1,
+    BUTTON_F2,
+    BUTTON_F3,
+    BUTTON_F4,
+    BUTTON_F5,
+    BUTTON_F6,
+    BUTTON_F7,
+    BUTTON_F8,
+    BUTTON_F9,
+    BUTTON_F10,
+    BUTTON_F11,
+    BUTTON_F12,
+    BUTTON_COUNT // 21
+};
+
+struct button_state_t {
+    u8 ended_down;             // 1 while the key is held, as of its last key event
+    u32 half_transition_count; // changes of ended_down since the count was last cleared
+};
+
+struct game_input_t {
+    button_state_t buttons[BUTTON_COUNT];
+};
+
+// Pressed since its count was last cleared: down now, and changed at least once.
+inline bool button_pressed(const button_state_t& button)
+{
+    return button.ended_down != 0 && button.half_transition_count != 0;
+}
+
+inline bool button_held(const button_state_t& button) { return button.ended_down != 0; }
+
+// The button an SDL key symbol drives, or -1 for a key outside the table.
+i32 button_for_key(i32 key_symbol);
+
+// The key-event rule: a key-down on an up button (or a key-up on a down one)
+// flips ended_down and counts one transition; anything else changes nothing.
+// Symbols outside the table are ignored.
+void apply_key_event(game_input_t* input, i32 key_symbol, bool is_key_down);
+
+// The lower-case name of a button ("left", "z", "f11"), as replay scripts use.
+const char* button_name(i32 button);

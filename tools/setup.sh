@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing Tethrix need,
+# for x86-64 and for i386. Quick when everything is already there: it asks
+# dpkg first and calls apt-get only for what is missing.
+# Usage: tools/setup.sh
+set -euo pipefail
+
+packages=(
+  # build, x86-64
+  g++ cmake make pkgconf libsdl2-dev libstb-dev libgl-dev libgtest-dev libbenchmark-dev
+  # build, i386 (googletest holds the sources the i386 tests build GoogleTest from)
+  g++-multilib googletest libsdl2-dev:i386 libgl-dev:i386 libgl1-mesa-dri:i386 libstb-dev:i386
+  # headless tests: a display, keys, screenshots, software OpenGL
+  xvfb xdotool imagemagick libgl1-mesa-dri
+  # sanitizers and fuzzing
+  clang-14 libclang-rt-14-dev
+  # packaging
+  dpkg-dev desktop-file-utils
+)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  as_root dpkg --add-architecture i386
+fi
+as_root apt-get update -q
+as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
