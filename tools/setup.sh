@@ -22,10 +22,19 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# A name without an architecture means the machine's own; packages of
+# architecture "all" answer only to the bare name.
+native=$(dpkg --print-architecture)
+installed() {
+  local name=$1 status
+  case "$name" in *:*) ;; *) status=$(dpkg-query -W -f='${Status}' "$name:$native" 2>/dev/null) ;; esac
+  [ -n "${status:-}" ] || status=$(dpkg-query -W -f='${Status}' "$name" 2>/dev/null)
+  [ "$status" = "install ok installed" ]
+}
+
 missing=()
 for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [ "$status" = "install ok installed" ] || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
