@@ -1,0 +1,79 @@
+// Tile collision: region_is_free, the single test of a box swept between two
+// positions against the solid cells of the world, and sweep_move, which pulls
+// a move back to its last free fifth, horizontally first and then vertically.
+// Called by the movement pass and the player and damage rules on the main
+// thread; reads the tile map, writes only the moved entity's position.
+#include "game/collision.h"
+
+#include <cmath>
+
+#include "game/level.h"
+
+bool region_is_free(const game_state_t* state, const entity_t* entity, vec2_t from, vec2_t to)
+{
+    f32 width = entity->size.x;
+    f32 height = entity->size.y;
+    f32 x_lo = fminf(from.x, to.x) - 0.5f * width;
+    f32 x_hi = fmaxf(from.x, to.x) + 0.5f * width;
+    f32 y_lo = fminf(from.y, to.y);
+    f32 y_hi = fmaxf(from.y, to.y) + height;
+
+    i32 c0 = (i32)floorf(x_lo);
+    i32 c1 = (i32)ceilf(x_hi);
+    i32 r0 = (i32)floorf(y_lo);
+    i32 r1 = (i32)ceilf(y_hi);
+
+    // Only cells inside the world can be solid: clip the ranges to it.
+    if (c0 < 0) {
+        c0 = 0;
+    }
+    if (c1 > WORLD_COLUMNS) {
+        c1 = WORLD_COLUMNS;
+    }
+    if (r0 < 0) {
+        r0 = 0;
+    }
+    if (r1 > WORLD_ROWS) {
+        r1 = WORLD_ROWS;
+    }
+    for (i32 r = r0; r < r1; ++r) {
+        for (i32 c = c0; c < c1; ++c) {
+            if (world_tile(state, r, c) != 0) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void sweep_move(const game_state_t* state, entity_t* entity)
+{
+    const f32 fifths = 5.0f;
+    const i32 fifth_count = 5;
+    vec2_t p = entity->prev_position;
+    vec2_t q = entity->position;
+    if (region_is_free(state, entity, p, q)) {
+        return;
+    }
+
+    f32 dx = (q.x - p.x) / fifths;
+    f32 x = p.x;
+    for (i32 k = 0; k < fifth_count; ++k) {
+        f32 candidate = x + dx;
+        if (!region_is_free(state, entity, p, vec2_t{candidate, p.y})) {
+            break;
+        }
+        x = candidate;
+    }
+
+    f32 dy = (q.y - p.y) / fifths;
+    f32 y = p.y;
+    for (i32 k = 0; k < fifth_count; ++k) {
+        f32 candidate = y + dy;
+        if (!region_is_free(state, entity, p, vec2_t{x, candidate})) {
+            break;
+        }
+        y = candidate;
+    }
+    entity->position = vec2_t{x, y};
+}
