@@ -1,0 +1,44 @@
+// The sound mixer: a table of 16 voices that play_sound fills from the main
+// thread and mix_audio, the audio device's callback, sums into every device
+// buffer on SDL's audio thread. No lock on either side: a voice's `sound`
+// address is the hand-over point, stored with release and loaded with acquire.
+// A clip plays once, one sample per output frame, the same on both channels.
+// The mixer keeps the caller's loaded_sound_t address while the clip plays
+// (the record stays the caller's) and reads the samples it pointed to when
+// the clip started, so a record rewritten meanwhile is never read half-way.
+#pragma once
+
+#include <atomic>
+
+#include "platform/platform_api.h"
+#include "platform/types.h"
+
+constexpr i32 VOICE_COUNT = 16;
+constexpr i32 MIX_CHUNK_FRAMES = 2048; // frames mixed per pass of the scratch accumulator
+
+struct sound_voice_t {
+    u32 position;                            // next sample of the clip to mix
+    std::atomic<const loaded_sound_t*> sound; // the clip; nullptr when free
+    // Copies taken by play_sound when the voice starts, so that the audio
+    // thread never reads the record again (an asset reload may rewrite it).
+    u32 sample_count;
+    const i16* samples;
+};
+
+// Main thread. Starts `sound` on the lowest free voice; an empty record prints
+// "Not playing audio chunk: no samples", a full table drops the request.
+void play_sound(const loaded_sound_t* sound);
+
+// Audio thread (SDL's callback signature). Fills all `length` bytes of
+// `buffer` with interleaved 16-bit stereo frames; `user_data` is not used.
+void mix_audio(void* user_data, u8* buffer, int length);
+
+// For tests and tools, with no callback running: frees every voice.
+void reset_voices(void);
+
+// A voice as it stands, for tests: its position and its clip (nullptr if free).
+struct voice_view_t {
+    u32 position;
+    const loaded_sound_t* sound;
+};
+voice_view_t inspect_voice(i32 index);
