@@ -20,6 +20,7 @@ static const char* const WAV_SOURCE_NAME = "loadwav.cpp";
 // Numbers printed with each rejection, in the order the checks run.
 enum wav_check_line_t {
     WAV_LINE_UNMEASURABLE = 24,  // the stream's size could not be measured
+    WAV_LINE_TOO_LARGE = 26,     // more bytes than a RIFF header can describe
     WAV_LINE_TOO_SMALL = 28,
     WAV_LINE_NO_MEMORY = 31,     // the block could not be allocated
     WAV_LINE_SHORT_READ = 33,    // fewer bytes arrived than were measured
@@ -68,6 +69,15 @@ wav_header_t* wav_load(FILE* file)
         return nullptr;
     }
     ssize_t file_size = ssize_t(end);
+
+    // RIFF sizes are 32-bit: anything longer is not a WAVE file but a wrong
+    // measurement (a directory reports an end of 2^63 - 1), not worth a block.
+    constexpr long long riff_max_file_size = 0xFFFFFFFFll + 8; // bytes
+    if ((long long)end > riff_max_file_size) {
+        wav_reject(WAV_LINE_TOO_LARGE, "File is too large to be a WAVE file ('%lld' bytes)!",
+                   (long long)end);
+        return nullptr;
+    }
 
     if (file_size < ssize_t(WAV_HEADER_SIZE)) {
         wav_reject(WAV_LINE_TOO_SMALL, "File is too small to contain a valid WAVE header!");
