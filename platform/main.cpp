@@ -1,0 +1,27 @@
+// Process entry of tethrix: start-up, then the frame loop until the game asks
+// to stop (status 0) or the window is closed (status 0, at once). A start-up
+// failure of SDL, the window, the context or a block ends with status 1.
+// Takes no arguments and reads no configuration.
+#include "platform/shell_loop.h"
+#include "platform/shell_startup.h"
+
+#include <cstdlib>
+
+int main(int, char **) {
+  shell_t shell = {};
+  const shell_seams_t seams = shell_real_seams();
+  if (!shell_startup(&shell, &seams)) {
+    return 1;
+  }
+  for (;;) {
+    switch (shell_run_pass(&shell, &seams)) {
+    case SHELL_QUIT:
+      // Closing the window: nothing else is released or drawn.
+      exit(0);
+    case SHELL_STOP:
+      return 0;
+    case SHELL_CONTINUE:
+      break;
+    }
+  }
+}

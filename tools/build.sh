@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Configures (once) and builds Tethrix in build/x86_64 and/or build/i386.
+# Later runs only rebuild what changed. Both builds treat warnings as errors,
+# as CI does, so that tools/run.sh and tools/test.sh share one configuration.
+# Usage: tools/build.sh [x86_64|i386|all] [TARGET...]
+#   default: x86_64, every target. TETHRIX_JOBS sets the parallelism
+#   (default: the number of cores).
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+which=${1:-x86_64}
+[ $# -gt 0 ] && shift
+jobs=${TETHRIX_JOBS:-$(nproc)}
+
+build_one() {
+    local arch=$1
+    shift
+    local dir=build/$arch
+    local toolchain=()
+    [ "$arch" = i386 ] && toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/i386-linux.cmake")
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+        echo "== configuring $dir"
+        cmake -S "$root" -B "$dir" -DTETHRIX_WERROR=ON "${toolchain[@]}"
+    fi
+    echo "== building $dir"
+    local targets=()
+    for t in "$@"; do targets+=(--target "$t"); done
+    cmake --build "$dir" -j"$jobs" "${targets[@]}"
+}
+
+case "$which" in
+x86_64 | i386) build_one "$which" "$@" ;;
+all)
+    build_one x86_64 "$@"
+    build_one i386 "$@"
+    ;;
+*)
+    echo "usage: tools/build.sh [x86_64|i386|all] [TARGET...]" >&2
+    exit 2
+    ;;
+esac

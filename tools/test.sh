@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The whole check, as CI runs it: installs what is missing, builds everything
+# for x86-64 and for i386 (warnings are errors), and runs each build's test
+# suite (unit, gl, e2e, package). Fails when any section fails; the sections
+# after a failed build still run, so one report shows everything.
+# Usage: tools/test.sh
+# TETHRIX_JOBS sets the parallelism of builds and tests (default: the cores).
+# A new suite (sanitizer builds, replay comparisons ...) is one more section:
+# a function below, and a line in the list at the end.
+set -uo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+jobs=${TETHRIX_JOBS:-$(nproc)}
+
+failed=()
+section() {
+    local name=$1
+    shift
+    echo
+    echo "=================== $name"
+    if "$@"; then
+        echo "=================== $name: passed"
+    else
+        echo "=================== $name: FAILED"
+        failed+=("$name")
+    fi
+}
+
+# --- Set-up: the Debian packages both builds and the tests need. ---
+setup() {
+    tools/setup.sh
+}
+
+# --- Builds: every target, both architectures. ---
+build_arch() {
+    tools/build.sh "$1"
+}
+
+# --- Test suites: CTest in each build directory. ---
+test_arch() {
+    local dir=build/$1
+    [ -f "$dir/CMakeCache.txt" ] || return 1
+    ctest --test-dir "$dir" -j"$jobs" --output-on-failure
+}
+
+section "set-up" setup
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "set-up failed; nothing was built" >&2
+    exit 1
+fi
+section "build x86_64" build_arch x86_64
+section "build i386" build_arch i386
+section "tests x86_64" test_arch x86_64
+section "tests i386" test_arch i386
+
+echo
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "FAILED: ${failed[*]}"
+    exit 1
+fi
+echo "All sections passed."
