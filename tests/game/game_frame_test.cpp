@@ -1,0 +1,332 @@
+// The game's frame through its one entry, on a recording services table: the
+// first frame, the world reset, Escape and the debug keys, the modes, and the
+// fixed-step loop's arithmetic.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/game.h"
+#include "game/game_frame.h"
+#include "platform/input.h"
+#include "tests/game/game_test_support.h"
+#include "tests/support/recording_services.h"
+
+namespace
+{
+
+const f64 STEP = (f64)STEP_SECONDS; // s, the step as the loop widens it
+
+class GameFrame : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        recording_reset();
+        services = recording_services();
+        memset(&input, 0, sizeof(input));
+    }
+
+    bool frame(f64 dt_seconds)
+    {
+        return game_update_and_render(block.memory, GAME_MEMORY_SIZE, dt_seconds, &input, &services);
+    }
+
+    // A key going down (or up) before the next frame, as the platform reports it.
+    void key(i32 button, bool down)
+    {
+        button_state_t* b = &input.buttons[button];
+        if ((b->ended_down != 0) != down) {
+            b->ended_down = down ? 1 : 0;
+            b->half_transition_count += 1;
+        }
+    }
+
+    // The first frame, then play started and z let go again.
+    void start_playing()
+    {
+        key(BUTTON_Z, true);
+        frame(STEP);
+        key(BUTTON_Z, false);
+        ASSERT_EQ(state()->mode, MODE_PLAYING);
+    }
+
+    game_state_t* state() const { return block.state(); }
+
+    // Steps run so far, from the simulated time (exact while it is small).
+    int steps_so_far() const { return (int)lround((f64)state()->total_time / STEP); }
+
+    game_block_t block;
+    platform_api_t services;
+    game_input_t input;
+};
+
+TEST_F(GameFrame, FirstFrameUploadsBeforeTheClearAndResetsTheWorld)
+{
+    EXPECT_TRUE(frame(STEP));
+    const game_state_t* s = state();
+    ASSERT_GE(recording.commands.size(), 7u);
+    for (int slot = 0; slot < GAME_TEXTURE_COUNT; ++slot) {
+        const render_command_t& c = recording.commands[slot];
+        ASSERT_EQ(c.type, RENDER_UPLOAD_TEXTURE) << slot;
+        EXPECT_EQ(c.upload.slot, slot);
+        EXPECT_EQ(c.upload.image, &s->images[slot]);
+    }
+    const render_command_t& clear = recording.commands[5];
+    ASSERT_EQ(clear.type, RENDER_CLEAR);
+    EXPECT_EQ(clear.clear.color.r, 0.0f);
+    EXPECT_EQ(clear.clear.color.a, 0.0f);
+    EXPECT_EQ(recording.commands.back().type, RENDER_FLUSH);
+    EXPECT_EQ(recorded_of_type(RENDER_FLUSH).size(), 1u);
+    EXPECT_EQ(recorded_of_type(RENDER_CLEAR).size(), 1u);
+
+    const char* images[] = {"data/planet.png", "data/tile_01.png", "data/heart.png",
+                            "data/heart_container.png", "data/walker.png"};
+    ASSERT_EQ(recording.images_loaded.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_STREQ(recording.images_loaded[i], images[i]);
+    }
+    ASSERT_EQ(recording.sounds_loaded.size(), 2u);
+    EXPECT_STREQ(recording.sounds_loaded[0], "data/pickup_heart.wav");
+    EXPECT_STREQ(recording.sounds_loaded[1], "data/jump.wav");
+    EXPECT_EQ(s->sound_jump.sample_count, 4u);
+
+    EXPECT_EQ(s->is_initialized, 1);
+    EXPECT_EQ(s->reset_requested, 0);
+    EXPECT_EQ(s->mode, MODE_TITLE);
+    EXPECT_EQ(s->arena.base, (u8*)block.memory);
+    EXPECT_EQ(s->arena.size, GAME_MEMORY_SIZE);
+    EXPECT_EQ(s->arena.used, sizeof(game_state_t));
+    EXPECT_EQ(s->total_time, 0.0f);
+    EXPECT_EQ(s->step_accumulator, 0.0f);
+}
+
+TEST_F(GameFrame, ResetPlacesPlayerHookAndCamera)
+{
+    frame(STEP);
+    const game_state_t* s = state();
+    EXPECT_EQ(s->entity_count, 53u);
+    const entity_t& player = s->entities[0];
+    EXPECT_EQ(player.type, (u32)ENTITY_PLAYER);
+    EXPECT_EQ(player.position.x, 8.0f);
+    EXPECT_EQ(player.position.y, 1.01f);
+    EXPECT_EQ(player.size.x, 0.8f);
+    EXPECT_EQ(player.size.y, 0.9f);
+    EXPECT_EQ(player.player.max_health, 10);
+    EXPECT_EQ(player.player.health, 3);
+    EXPECT_EQ(player.player.facing, 1.0f);
+    EXPECT_EQ(player.player.hook, &s->entities[1]);
+    EXPECT_EQ(s->entity_lists[ENTITY_PLAYER], &s->entities[0]);
+
+    const entity_t& hook = s->entities[1];
+    EXPECT_EQ(hook.type, (u32)ENTITY_HOOK);
+    EXPECT_EQ(hook.hook.held, 1);
+    EXPECT_EQ(hook.size.x, 0.4f);
+    EXPECT_EQ(hook.position.y, 1.01f);
+    EXPECT_EQ(s->entity_lists[ENTITY_HOOK], &s->entities[1]);
+
+    const entity_t& camera = s->entities[2];
+    EXPECT_EQ(s->camera, &s->entities[2]);
+    EXPECT_EQ(camera.type, (u32)ENTITY_CAMERA);
+    EXPECT_EQ(camera.camera.target, &s->entities[0]);
+    EXPECT_EQ(camera.size.x, 17.0f);
+    EXPECT_EQ(camera.size.y, 9.5625f);
+    EXPECT_EQ(camera.position.x, 8.0f);
+    EXPECT_EQ(camera.position.y, 1.01f - 2.78125f);
+    EXPECT_EQ(s->entity_lists[ENTITY_NONE], nullptr);
+}
+
+TEST_F(GameFrame, EscapeSubmitsOnlyTheClear)
+{
+    key(BUTTON_ESCAPE, true);
+    EXPECT_FALSE(frame(STEP));
+    ASSERT_EQ(recording.commands.size(), 6u);
+    EXPECT_EQ(recording.commands[5].type, RENDER_CLEAR);
+
+    recording_reset();
+    input.buttons[BUTTON_ESCAPE].half_transition_count = 0;
+    EXPECT_TRUE(frame(STEP)) << "Escape held from an earlier frame does not quit";
+    EXPECT_EQ(recording.commands.back().type, RENDER_FLUSH);
+
+    recording_reset();
+    key(BUTTON_ESCAPE, false);
+    key(BUTTON_ESCAPE, true);
+    EXPECT_FALSE(frame(STEP));
+    ASSERT_EQ(recording.commands.size(), 1u);
+    EXPECT_EQ(recording.commands[0].type, RENDER_CLEAR);
+}
+
+TEST_F(GameFrame, ZHeldOnTheFirstFrameStartsPlayWithTheFirstStepsNextFrame)
+{
+    key(BUTTON_Z, true);
+    frame(STEP);
+    EXPECT_EQ(state()->mode, MODE_PLAYING);
+    EXPECT_EQ(steps_so_far(), 0);
+    EXPECT_EQ(input.buttons[BUTTON_Z].half_transition_count, 1u) << "no step, no clearing";
+    frame(STEP);
+    EXPECT_EQ(steps_so_far(), 1);
+    EXPECT_EQ(input.buttons[BUTTON_Z].half_transition_count, 0u);
+}
+
+TEST_F(GameFrame, StepLoopArithmetic)
+{
+    struct case_t {
+        const char* name;
+        f32 accumulator;
+        f64 dt_seconds;
+        int steps;
+        f32 interpolation;
+    };
+    const case_t cases[] = {
+        {"one and a half steps", 0.0f, 1.5 * STEP, 2, 0.5f},
+        {"exactly one step", 0.0f, STEP, 1, 1.0f},
+        {"six tenths of a step", 0.0f, 0.6 * STEP, 1, 0.6f},
+        {"no time", 0.0f, 0.0, 0, 1.0f},
+        {"no time, ahead by half a step", (f32)(-0.5 * STEP), 0.0, 0, 0.5f},
+        {"a tenth of a second leaves a tiny rest", 0.0f, 0.1, 7, 0.0f},
+        {"three steps and a bit", 0.0f, 3.25 * STEP, 4, 0.25f},
+    };
+    start_playing();
+    for (const case_t& c : cases) {
+        state()->step_accumulator = c.accumulator;
+        int before = steps_so_far();
+        EXPECT_EQ(steps_in_frame(c.accumulator, c.dt_seconds), (u32)c.steps) << c.name;
+        frame(c.dt_seconds);
+        EXPECT_EQ(steps_so_far() - before, c.steps) << c.name;
+        EXPECT_NEAR(state()->interpolation, c.interpolation, 1e-5f) << c.name;
+        EXPECT_GT(state()->interpolation, 0.0f) << c.name;
+        EXPECT_LE(state()->interpolation, 1.0f) << c.name;
+        EXPECT_LE(state()->step_accumulator, 0.0f) << c.name;
+        EXPECT_GT(state()->step_accumulator, -STEP_SECONDS) << c.name;
+    }
+}
+
+TEST_F(GameFrame, ExactStepLeavesTheClockAtZero)
+{
+    start_playing();
+    frame(STEP);
+    EXPECT_EQ(state()->step_accumulator, 0.0f);
+    EXPECT_EQ(state()->interpolation, 1.0f);
+    EXPECT_EQ(state()->total_time, STEP_SECONDS);
+
+    // A zero-length frame now runs no step and leaves a press for the next one.
+    key(BUTTON_A, true);
+    frame(0.0);
+    EXPECT_EQ(state()->total_time, STEP_SECONDS);
+    EXPECT_EQ(input.buttons[BUTTON_A].half_transition_count, 1u);
+    frame(STEP);
+    EXPECT_EQ(input.buttons[BUTTON_A].half_transition_count, 0u);
+}
+
+TEST_F(GameFrame, APressActsInTheFirstStepOfAFrameOnly)
+{
+    start_playing();
+    frame(STEP); // the player settles on the floor
+    recording_reset();
+    key(BUTTON_Z, true);
+    frame(3.0 * STEP);
+    EXPECT_EQ(recording.sounds_played.size(), 1u);
+    if (!recording.sounds_played.empty()) {
+        EXPECT_EQ(recording.sounds_played[0], &state()->sound_jump);
+    }
+    EXPECT_EQ(input.buttons[BUTTON_Z].half_transition_count, 0u);
+}
+
+TEST_F(GameFrame, DeathCountdownEndsInThe181stFrame)
+{
+    start_playing();
+    key(BUTTON_F3, true);
+    frame(STEP);
+    key(BUTTON_F3, false);
+    ASSERT_EQ(state()->entity_count, 103u);
+
+    state()->mode = MODE_DEAD;
+    state()->death_countdown = 3.0f;
+    f32 time_at_death = state()->total_time;
+    int frames = 0;
+    while (state()->mode == MODE_DEAD && frames < 1000) {
+        frame(1.0 / 60.0);
+        frames += 1;
+        if (frames == 180) {
+            EXPECT_GT(state()->death_countdown, 0.0f);
+        }
+    }
+    EXPECT_EQ(frames, 181);
+    EXPECT_EQ(state()->mode, MODE_PLAYING);
+    EXPECT_EQ(state()->reset_requested, 1);
+    EXPECT_EQ(state()->total_time, time_at_death) << "no step runs while dead";
+    EXPECT_EQ(state()->entity_count, 103u);
+    frame(STEP);
+    EXPECT_EQ(state()->reset_requested, 0);
+    EXPECT_EQ(state()->entity_count, 53u);
+}
+
+TEST_F(GameFrame, F4WhileDeadRebuildsTheWorldButKeepsTheDeathScreen)
+{
+    start_playing();
+    key(BUTTON_F3, true);
+    frame(STEP);
+    key(BUTTON_F3, false);
+    state()->mode = MODE_DEAD;
+    state()->death_countdown = 1.0f;
+
+    key(BUTTON_F4, true);
+    frame(0.25);
+    key(BUTTON_F4, false);
+    EXPECT_EQ(state()->reset_requested, 1);
+    EXPECT_EQ(state()->entity_count, 103u);
+    frame(0.25);
+    EXPECT_EQ(state()->entity_count, 53u);
+    EXPECT_EQ(state()->mode, MODE_DEAD);
+    EXPECT_EQ(state()->death_countdown, 0.5f);
+    frame(0.5);
+    EXPECT_EQ(state()->mode, MODE_PLAYING);
+    EXPECT_EQ(state()->reset_requested, 1);
+}
+
+TEST_F(GameFrame, F3TwiceTriplesTheLevelsEntities)
+{
+    frame(STEP);
+    for (int press = 0; press < 2; ++press) {
+        key(BUTTON_F3, true);
+        frame(STEP);
+        key(BUTTON_F3, false);
+    }
+    EXPECT_EQ(state()->entity_count, 153u);
+    EXPECT_EQ(state()->mode, MODE_TITLE);
+    for (u32 i = 3; i < 53; ++i) {
+        for (u32 copy = 1; copy < 3; ++copy) {
+            const entity_t& a = state()->entities[i];
+            const entity_t& b = state()->entities[i + 50 * copy];
+            EXPECT_EQ(a.type, b.type) << i;
+            EXPECT_EQ(a.position.x, b.position.x) << i;
+            EXPECT_EQ(a.position.y, b.position.y) << i;
+        }
+    }
+}
+
+TEST_F(GameFrame, F5LoadsAndUploadsTheAssetsAgain)
+{
+    frame(STEP);
+    recording_reset();
+    key(BUTTON_F5, true);
+    frame(STEP);
+    EXPECT_EQ(recording.images_loaded.size(), 5u);
+    EXPECT_EQ(recording.sounds_loaded.size(), 2u);
+    ASSERT_GE(recording.commands.size(), 6u);
+    EXPECT_EQ(recording.commands[0].type, RENDER_CLEAR) << "the reload comes after the clear";
+    for (int slot = 0; slot < GAME_TEXTURE_COUNT; ++slot) {
+        EXPECT_EQ(recording.commands[1 + slot].type, RENDER_UPLOAD_TEXTURE);
+        EXPECT_EQ(recording.commands[1 + slot].upload.slot, slot);
+    }
+}
+
+TEST_F(GameFrame, TitleAndDeathFramesRunNoStep)
+{
+    frame(STEP);
+    frame(0.5);
+    EXPECT_EQ(state()->total_time, 0.0f);
+    EXPECT_EQ(state()->step_accumulator, 0.0f);
+    EXPECT_EQ(state()->mode, MODE_TITLE);
+}
+
+} // namespace
