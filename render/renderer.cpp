@@ -303,6 +303,10 @@ static void execute_upload(const render_upload_t* upload)
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, (GLfloat)GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // The upload bound its own texture to unit 0; put the batch's texture
+    // back, or the waiting sprites, and the next ones of current_texture,
+    // would be drawn with the uploaded picture.
+    glBindTexture(GL_TEXTURE_2D, renderer->current_texture);
 }
 
 static void assert_points(const render_lines_t* lines)
