@@ -128,15 +128,11 @@ void put_entity(hasher_t* h, const game_state_t* state, const entity_t* entity)
     put_entity_ref(h, state, entity->bucket_next);
 }
 
+const entity_t ZERO_RECORD = {};
+
 bool is_zero_record(const entity_t* entity)
 {
-    const u8* bytes = (const u8*)entity;
-    for (u32 i = 0; i < sizeof(entity_t); ++i) {
-        if (bytes[i] != 0) {
-            return false;
-        }
-    }
-    return true;
+    return memcmp(entity, &ZERO_RECORD, sizeof(entity_t)) == 0;
 }
 
 } // namespace
