@@ -21,13 +21,15 @@ if [ "$got_lines" -ne "$expected_lines" ]; then
     echo "$got_lines lines of output, expected $expected_lines"; fail=1
 fi
 n=0
-while IFS= read -r pattern; do
+exec 3<"$patterns" 4<"$out"
+while IFS= read -r pattern <&3; do
     n=$((n + 1))
-    line=$(sed -n "${n}p" "$out")
+    IFS= read -r line <&4 || line=""
     if ! printf '%s\n' "$line" | grep -Eqx -- "$pattern"; then
         echo "line $n: '$line' does not match '$pattern'"; fail=1
     fi
-done <"$patterns"
+done
+exec 3<&- 4<&-
 if [ -n "$stderr_pattern" ] && ! grep -Eq -- "$stderr_pattern" "$err"; then
     echo "standard error does not match '$stderr_pattern':"; cat "$err"; fail=1
 fi
