@@ -15,8 +15,9 @@
 
 #include <string.h>
 
-static const f32 CAMERA_X = 8.0f;              // world units, the shaft's middle
-static const f32 CAMERA_FEET_BELOW_MIDDLE = 2.0f; // world units, target's feet under the view's middle
+static const f32 CAMERA_X = 8.0f; // world units, the shaft's middle
+static const f32 CAMERA_FEET_BELOW_MIDDLE =
+    2.0f; // world units, target's feet under the view's middle
 
 void camera_follow(game_state_t* state, entity_t* camera)
 {

@@ -37,10 +37,10 @@ static void submit_sprite(platform_api_t* services, f32 x0, f32 y0, f32 x1, f32 
 // One heart per slot from the viewport's top-left corner, full ones first.
 static void draw_hearts(game_state_t* state, platform_api_t* services)
 {
-    const f32 heart_size = 0.07f;     // screen units, side and step
-    const f32 row_left = -1.0f;       // screen x of the first heart's left edge
-    const f32 row_bottom = 0.4925f;   // screen y
-    const f32 row_top = 0.5625f;      // screen y, the viewport's top
+    const f32 heart_size = 0.07f;   // screen units, side and step
+    const f32 row_left = -1.0f;     // screen x of the first heart's left edge
+    const f32 row_bottom = 0.4925f; // screen y
+    const f32 row_top = 0.5625f;    // screen y, the viewport's top
     for (const entity_t* player = state->entity_lists[ENTITY_PLAYER]; player;
          player = player->list_next) {
         for (u32 m = 0; m < player->player.max_health; ++m) {

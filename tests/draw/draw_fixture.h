@@ -18,8 +18,7 @@
 
 constexpr f32 VIEW_SCALE = 2.0f / 17.0f; // screen units per world unit at the start view
 
-struct DrawFixture : ::testing::Test
-{
+struct DrawFixture : ::testing::Test {
     game_state_t* state = nullptr;
     platform_api_t services{};
 
@@ -33,11 +32,23 @@ struct DrawFixture : ::testing::Test
         recording_reset();
     }
 
-    void TearDown() override { free(state); }
+    void TearDown() override
+    {
+        free(state);
+    }
 
-    entity_t* player() { return &state->entities[0]; }
-    entity_t* hook() { return &state->entities[1]; }
-    entity_t* camera() { return state->camera; }
+    entity_t* player()
+    {
+        return &state->entities[0];
+    }
+    entity_t* hook()
+    {
+        return &state->entities[1];
+    }
+    entity_t* camera()
+    {
+        return state->camera;
+    }
 
     // Puts the record at `p` at the start and at the end of the last step.
     static void place(entity_t* entity, f32 x, f32 y)
@@ -66,8 +77,8 @@ struct DrawFixture : ::testing::Test
 
 // What the font submits for one glyph or one string, for comparing against
 // what the drawing code submitted through it.
-inline std::vector<render_command_t> font_glyph(char c, f32 x, f32 y, f32 sx, f32 sy,
-                                                color_t color, f32 thickness)
+inline std::vector<render_command_t> font_glyph(char c, f32 x, f32 y, f32 sx, f32 sy, color_t color,
+                                                f32 thickness)
 {
     std::vector<render_command_t> saved = recording.commands;
     recording.commands.clear();

@@ -5,14 +5,15 @@
 #include <algorithm>
 #include <string>
 
-namespace {
+namespace
+{
 
 constexpr f32 START_CAMERA_Y = 1.01f - 2.78125f; // world units, the camera's bottom at the start
 constexpr f32 TILE_PICTURE = 1.14f;              // world units
 constexpr f32 NEAR_SCREEN = 2e-6f;               // screen units
 
 struct tile_t {
-    i32 row;    // world row
+    i32 row; // world row
     i32 column;
     size_t index; // position in the command stream
 };
@@ -302,8 +303,8 @@ TEST_F(DrawFixture, OddHurtTimerHidesPlayerAndWalker)
     walker->size = vec2_t{1.2f, 1.2f};
     walker->walker.health = 3;
     for (const blink_case_t& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.kind == ENTITY_PLAYER ? "player " : "walker ")
-                                        << c.hurt_timer);
+        SCOPED_TRACE(testing::Message()
+                     << (c.kind == ENTITY_PLAYER ? "player " : "walker ") << c.hurt_timer);
         player()->player.hurt_timer = c.kind == ENTITY_PLAYER ? c.hurt_timer : 0;
         walker->walker.hurt_timer = c.kind == ENTITY_WALKER ? c.hurt_timer : 0;
         std::vector<render_command_t> commands = draw();
@@ -384,8 +385,8 @@ TEST_F(DrawFixture, RecordReleasedAfterTheBucketsWereBuiltIsSkipped)
     const size_t heart_at = find_sprite(recording.commands, TEXTURE_HEART, 0.4f);
     ASSERT_NE(heart_at, std::string::npos);
     EXPECT_EQ(count_sprites(recording.commands, TEXTURE_HEART, 0.4f), 1u);
-    EXPECT_NEAR(recording.commands[heart_at].sprite.corners[0].x,
-                (2.5 - 8.0 - 0.2) * (2.0 / 17.0), NEAR_SCREEN);
+    EXPECT_NEAR(recording.commands[heart_at].sprite.corners[0].x, (2.5 - 8.0 - 0.2) * (2.0 / 17.0),
+                NEAR_SCREEN);
 }
 
 struct blend_case_t {
@@ -408,11 +409,19 @@ TEST_F(DrawFixture, EntitiesAreDrawnBlendedButCulledWhereTheyAreNow)
         {"left the top", {8.0f, 5.0f}, {8.0f, top + 0.5f}, 0.25f, false, {}},
         // Touching the view's top edge is no overlap.
         {"feet on the top edge", {8.0f, top}, {8.0f, top}, 1.0f, false, {}},
-        {"just under the top edge", {8.0f, std::nextafter(top, 0.0f)},
-         {8.0f, std::nextafter(top, 0.0f)}, 1.0f, true, {8.0f, std::nextafter(top, 0.0f)}},
+        {"just under the top edge",
+         {8.0f, std::nextafter(top, 0.0f)},
+         {8.0f, std::nextafter(top, 0.0f)},
+         1.0f,
+         true,
+         {8.0f, std::nextafter(top, 0.0f)}},
         // Its head just inside the bottom edge.
-        {"below, head inside", {8.0f, START_CAMERA_Y - 0.85f}, {8.0f, START_CAMERA_Y - 0.85f}, 1.0f,
-         true, {8.0f, START_CAMERA_Y - 0.85f}},
+        {"below, head inside",
+         {8.0f, START_CAMERA_Y - 0.85f},
+         {8.0f, START_CAMERA_Y - 0.85f},
+         1.0f,
+         true,
+         {8.0f, START_CAMERA_Y - 0.85f}},
     };
     for (const blend_case_t& c : cases) {
         SCOPED_TRACE(c.name);
@@ -451,7 +460,10 @@ TEST_F(DrawFixture, EntitiesTouchingTheViewsSidesAreNotDrawn)
 {
     // The view spans x -0.5 to 16.5; a heart one unit wide.
     const side_case_t cases[] = {
-        {-1.0f, false}, {-0.75f, true}, {16.75f, true}, {17.0f, false},
+        {-1.0f, false},
+        {-0.75f, true},
+        {16.75f, true},
+        {17.0f, false},
     };
     entity_t* heart = allocate_entity(state, ENTITY_HEART);
     heart->size = vec2_t{1.0f, 1.0f};

@@ -9,12 +9,12 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 constexpr f64 FRAME_SECONDS = 1.0 / 60.0;
 
-struct FrameDrawing : ::testing::Test
-{
+struct FrameDrawing : ::testing::Test {
     void* memory = nullptr;
     game_input_t input{};
     platform_api_t services{};
@@ -26,9 +26,15 @@ struct FrameDrawing : ::testing::Test
         services = recording_services();
         recording_reset();
     }
-    void TearDown() override { free(memory); }
+    void TearDown() override
+    {
+        free(memory);
+    }
 
-    game_state_t* state() { return static_cast<game_state_t*>(memory); }
+    game_state_t* state()
+    {
+        return static_cast<game_state_t*>(memory);
+    }
 
     std::vector<render_command_t> frame(f64 dt = FRAME_SECONDS)
     {

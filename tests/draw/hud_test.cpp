@@ -2,7 +2,8 @@
 // the command stream that draw_hud_and_screens submits.
 #include "draw_fixture.h"
 
-namespace {
+namespace
+{
 
 const color_t WHITE = {1.0f, 1.0f, 1.0f, 1.0f};
 const color_t RED = {1.0f, 0.0f, 0.0f, 1.0f};
@@ -33,11 +34,8 @@ struct hearts_case_t {
 TEST_F(DrawFixture, HeartsRowShowsFullHeartsThenEmptySlotsFromTheTopLeft)
 {
     const hearts_case_t cases[] = {
-        {"start", 10, 3, 3, 7},
-        {"full", 10, 10, 10, 0},
-        {"more health than slots", 10, 12, 10, 0},
-        {"dead", 10, 0, 0, 10},
-        {"no slots", 0, 3, 0, 0},
+        {"start", 10, 3, 3, 7}, {"full", 10, 10, 10, 0},  {"more health than slots", 10, 12, 10, 0},
+        {"dead", 10, 0, 0, 10}, {"no slots", 0, 3, 0, 0},
     };
     state->mode = MODE_PLAYING;
     state->total_time = 2.5f;
