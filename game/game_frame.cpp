@@ -17,8 +17,8 @@
 #include "game/player.h"
 
 static const char* const IMAGE_PATHS[GAME_TEXTURE_COUNT] = {
-    "data/planet.png", "data/tile_01.png", "data/heart.png", "data/heart_container.png",
-    "data/walker.png",
+    "data/planet.png",          "data/tile_01.png", "data/heart.png",
+    "data/heart_container.png", "data/walker.png",
 };
 
 static bool is_moving_kind(u32 type)
@@ -29,13 +29,13 @@ static bool is_moving_kind(u32 type)
 
 void reset_world(game_state_t* state)
 {
-    const vec2_t player_start = {8.0f, 1.01f};     // world units
-    const vec2_t player_size = {0.8f, 0.9f};       // world units
-    const vec2_t hook_size = {0.4f, 0.4f};         // world units
-    const vec2_t camera_size = {17.0f, 9.5625f};   // world units, a little wider than the shaft
-    const f32 camera_below_player = 2.78125f;      // world units
-    const u16 player_max_health = 10;              // heart slots
-    const u16 player_start_health = 3;             // hearts
+    const vec2_t player_start = {8.0f, 1.01f};   // world units
+    const vec2_t player_size = {0.8f, 0.9f};     // world units
+    const vec2_t hook_size = {0.4f, 0.4f};       // world units
+    const vec2_t camera_size = {17.0f, 9.5625f}; // world units, a little wider than the shaft
+    const f32 camera_below_player = 2.78125f;    // world units
+    const u16 player_max_health = 10;            // heart slots
+    const u16 player_start_health = 3;           // hearts
 
     memset(state->entities, 0, sizeof(state->entities));
     for (u32 kind = 0; kind < ENTITY_TYPE_COUNT; ++kind) {

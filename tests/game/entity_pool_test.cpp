@@ -153,9 +153,12 @@ TEST(RowBuckets, BucketOfHeight)
         i32 bucket;
     };
     const case_t cases[] = {
-        {0.0f, 0},   {nextafterf(4.0f, 0.0f), 0}, {4.0f, 1},     {-0.5f, 0}, {-1000.0f, 0},
-        {7.99f, 1},  {8.0f, 2},                   {251.99f, 62}, {252.0f, 63}, {255.9f, 63},
-        {300.0f, 63}, {1.0e30f, 63},
+        {0.0f, 0},     {nextafterf(4.0f, 0.0f), 0},
+        {4.0f, 1},     {-0.5f, 0},
+        {-1000.0f, 0}, {7.99f, 1},
+        {8.0f, 2},     {251.99f, 62},
+        {252.0f, 63},  {255.9f, 63},
+        {300.0f, 63},  {1.0e30f, 63},
     };
     for (const case_t& c : cases) {
         EXPECT_EQ(row_bucket_of(c.y), c.bucket) << "y = " << c.y;
@@ -169,8 +172,8 @@ TEST(RowBuckets, NeighbourhoodFirstBucket)
         i32 first;
     };
     const case_t cases[] = {
-        {0.5f, 0},  {-3.0f, 0},   {3.99f, 0}, {4.0f, 0},     {8.0f, 1},
-        {10.0f, 1}, {12.0f, 2},   {251.0f, 61}, {255.0f, 61}, {1000.0f, 61},
+        {0.5f, 0},  {-3.0f, 0}, {3.99f, 0},   {4.0f, 0},    {8.0f, 1},
+        {10.0f, 1}, {12.0f, 2}, {251.0f, 61}, {255.0f, 61}, {1000.0f, 61},
     };
     for (const case_t& c : cases) {
         EXPECT_EQ(row_neighbourhood_first(c.y), c.first) << "y = " << c.y;

@@ -28,7 +28,8 @@ protected:
 
     bool frame(f64 dt_seconds)
     {
-        return game_update_and_render(block.memory, GAME_MEMORY_SIZE, dt_seconds, &input, &services);
+        return game_update_and_render(block.memory, GAME_MEMORY_SIZE, dt_seconds, &input,
+                                      &services);
     }
 
     // A key going down (or up) before the next frame, as the platform reports it.
@@ -50,10 +51,16 @@ protected:
         ASSERT_EQ(state()->mode, MODE_PLAYING);
     }
 
-    game_state_t* state() const { return block.state(); }
+    game_state_t* state() const
+    {
+        return block.state();
+    }
 
     // Steps run so far, from the simulated time (exact while it is small).
-    int steps_so_far() const { return (int)lround((f64)state()->total_time / STEP); }
+    int steps_so_far() const
+    {
+        return (int)lround((f64)state()->total_time / STEP);
+    }
 
     game_block_t block;
     platform_api_t services;

@@ -11,12 +11,19 @@
 struct game_block_t {
     void* memory;
 
-    game_block_t() : memory(calloc(1, GAME_MEMORY_SIZE)) {}
-    ~game_block_t() { free(memory); }
+    game_block_t() : memory(calloc(1, GAME_MEMORY_SIZE))
+    {}
+    ~game_block_t()
+    {
+        free(memory);
+    }
     game_block_t(const game_block_t&) = delete;
     game_block_t& operator=(const game_block_t&) = delete;
 
-    game_state_t* state() const { return (game_state_t*)memory; }
+    game_state_t* state() const
+    {
+        return (game_state_t*)memory;
+    }
 };
 
 // Sets world row `row`, column `column` of the tile map.

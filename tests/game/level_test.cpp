@@ -76,7 +76,10 @@ TEST(WorldTile, OutsideTheWorldIsEmpty)
 class GeneratedLevel : public testing::Test
 {
 protected:
-    void SetUp() override { reset_world(block.state()); }
+    void SetUp() override
+    {
+        reset_world(block.state());
+    }
     game_block_t block;
 };
 
@@ -137,10 +140,8 @@ TEST_F(GeneratedLevel, PlacesTheFirstAndLastRecords)
         f32 y;
     };
     const record_case_t cases[] = {
-        {3, ENTITY_HEART, 13.5f, 1.0f},
-        {4, ENTITY_HEART, 2.5f, 3.0f},
-        {5, ENTITY_WALKER, 8.0f, 23.0f},
-        {51, ENTITY_WALKER, 5.0f, 251.0f},
+        {3, ENTITY_HEART, 13.5f, 1.0f},    {4, ENTITY_HEART, 2.5f, 3.0f},
+        {5, ENTITY_WALKER, 8.0f, 23.0f},   {51, ENTITY_WALKER, 5.0f, 251.0f},
         {52, ENTITY_WALKER, 6.0f, 251.0f},
     };
     for (const record_case_t& c : cases) {

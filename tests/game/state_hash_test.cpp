@@ -11,7 +11,10 @@
 namespace
 {
 
-u64 hash_of(const game_state_t* state) { return hash_game_state(FNV_OFFSET_BASIS, state); }
+u64 hash_of(const game_state_t* state)
+{
+    return hash_game_state(FNV_OFFSET_BASIS, state);
+}
 
 TEST(StateHash, SameContentAtTwoAddressesHashesAlike)
 {
@@ -42,10 +45,12 @@ TEST(StateHash, EveryPartOfTheStateCounts)
         {"the mode", [](game_state_t* s) { s->mode = MODE_DEAD; }},
         {"the accumulator's sign bit", [](game_state_t* s) { s->step_accumulator = -0.0f; }},
         {"a walker's health", [](game_state_t* s) { s->entities[5].walker.health = 2; }},
-        {"the player's hook", [](game_state_t* s) { s->entities[0].player.hook = &s->entities[2]; }},
+        {"the player's hook",
+         [](game_state_t* s) { s->entities[0].player.hook = &s->entities[2]; }},
         {"a list link", [](game_state_t* s) { s->entities[6].list_next = nullptr; }},
         {"a bucket link", [](game_state_t* s) { s->entities[7].bucket_next = &s->entities[3]; }},
-        {"a record past the used ones", [](game_state_t* s) { s->entities[MAX_ENTITIES - 1].size.x = 1.0f; }},
+        {"a record past the used ones",
+         [](game_state_t* s) { s->entities[MAX_ENTITIES - 1].size.x = 1.0f; }},
         {"the camera", [](game_state_t* s) { s->camera = nullptr; }},
         {"a released record", [](game_state_t* s) { release_entity(s, &s->entities[4]); }},
     };

@@ -41,9 +41,9 @@ constexpr f64 MAX_FRAME_SECONDS = 86400.0; // s; far longer frames would stall t
 
 // SDL's key symbols for the buttons, in button order.
 constexpr i32 BUTTON_KEYS[BUTTON_COUNT] = {
-    SDLK_LEFT, SDLK_RIGHT, SDLK_UP, SDLK_DOWN, SDLK_z,  SDLK_x,  SDLK_s,
-    SDLK_a,    SDLK_ESCAPE, SDLK_F1, SDLK_F2,  SDLK_F3, SDLK_F4, SDLK_F5,
-    SDLK_F6,   SDLK_F7,  SDLK_F8, SDLK_F9,  SDLK_F10, SDLK_F11, SDLK_F12,
+    SDLK_LEFT, SDLK_RIGHT,  SDLK_UP, SDLK_DOWN, SDLK_z,   SDLK_x,   SDLK_s,
+    SDLK_a,    SDLK_ESCAPE, SDLK_F1, SDLK_F2,   SDLK_F3,  SDLK_F4,  SDLK_F5,
+    SDLK_F6,   SDLK_F7,     SDLK_F8, SDLK_F9,   SDLK_F10, SDLK_F11, SDLK_F12,
 };
 
 struct script_frame_t {
@@ -270,10 +270,13 @@ int main(int argc, char** argv)
         game_state_t* state = replay.state;
         // The game runs steps only in play, and no key of the frame changes
         // the mode before the steps would run.
-        u32 steps = state->mode == MODE_PLAYING ? steps_in_frame(state->step_accumulator, frame.dt_seconds) : 0;
+        u32 steps = state->mode == MODE_PLAYING
+                        ? steps_in_frame(state->step_accumulator, frame.dt_seconds)
+                        : 0;
         replay.hash = FNV_OFFSET_BASIS;
         replay.command_count = 0;
-        bool keep_going = game_update_and_render(memory, GAME_MEMORY_SIZE, frame.dt_seconds, &input, &services);
+        bool keep_going =
+            game_update_and_render(memory, GAME_MEMORY_SIZE, frame.dt_seconds, &input, &services);
         if (!keep_going) {
             puts("quit");
             fflush(stdout);
@@ -281,7 +284,8 @@ int main(int argc, char** argv)
         }
         u64 hash = hash_game_state(replay.hash, state);
         const entity_t* player = &state->entities[0];
-        printf("frame %u mode %d entities %u health %u x %.9g y %.9g steps %u commands %u hash %016llx\n",
+        printf("frame %u mode %d entities %u health %u x %.9g y %.9g steps %u commands %u hash "
+               "%016llx\n",
                frame_number, state->mode, state->entity_count, (u32)player->player.health,
                (f64)player->position.x, (f64)player->position.y, steps, replay.command_count,
                (unsigned long long)hash);
