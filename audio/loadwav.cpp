@@ -19,11 +19,11 @@ static const char* const WAV_SOURCE_NAME = "loadwav.cpp";
 
 // Numbers printed with each rejection, in the order the checks run.
 enum wav_check_line_t {
-    WAV_LINE_UNMEASURABLE = 24,  // the stream's size could not be measured
-    WAV_LINE_TOO_LARGE = 26,     // more bytes than a RIFF header can describe
+    WAV_LINE_UNMEASURABLE = 24, // the stream's size could not be measured
+    WAV_LINE_TOO_LARGE = 26,    // more bytes than a RIFF header can describe
     WAV_LINE_TOO_SMALL = 28,
-    WAV_LINE_NO_MEMORY = 31,     // the block could not be allocated
-    WAV_LINE_SHORT_READ = 33,    // fewer bytes arrived than were measured
+    WAV_LINE_NO_MEMORY = 31,  // the block could not be allocated
+    WAV_LINE_SHORT_READ = 33, // fewer bytes arrived than were measured
     WAV_LINE_CHUNK_ID = 37,
     WAV_LINE_CHUNK_SIZE = 41,
     WAV_LINE_FORMAT = 45,
@@ -105,15 +105,17 @@ wav_header_t* wav_load(FILE* file)
         wav_reject(WAV_LINE_CHUNK_SIZE, "Invalid chunk_size '%d' where '%zd' was expected!",
                    i32(header->chunk_size), file_size - 8);
     } else if (!tag_is(header->format, "WAVE")) {
-        wav_reject(WAV_LINE_FORMAT, "Invalid format '%.4s' where 'WAVE' was expected!", header->format);
+        wav_reject(WAV_LINE_FORMAT, "Invalid format '%.4s' where 'WAVE' was expected!",
+                   header->format);
     } else if (!tag_is(header->subchunk1_id, "fmt ")) {
         wav_reject(WAV_LINE_SUBCHUNK1_ID, "Invalid subchunk id '%.4s' where 'fmt ' was expected!",
                    header->subchunk1_id);
     } else if (header->subchunk1_size != 16u) {
-        wav_reject(WAV_LINE_SUBCHUNK1_SIZE,
-                   "Invalid subchunk size '%d' where '16' was expected, this file might not contain "
-                   "PCM encoded data!",
-                   i32(header->subchunk1_size));
+        wav_reject(
+            WAV_LINE_SUBCHUNK1_SIZE,
+            "Invalid subchunk size '%d' where '16' was expected, this file might not contain "
+            "PCM encoded data!",
+            i32(header->subchunk1_size));
     } else if (header->audio_format != 1) {
         wav_reject(WAV_LINE_AUDIO_FORMAT, "Invalid audio format '%d' only '1 (PCM)' is supported!",
                    int(header->audio_format));

@@ -13,21 +13,22 @@ constexpr u32 WAV_HEADER_SIZE = 44; // bytes
 
 // The first 44 bytes of the file as stored (little-endian).
 struct wav_header_t {
-    char chunk_id[4];    // "RIFF"
-    u32 chunk_size;      // file size minus 8
-    char format[4];      // "WAVE"
+    char chunk_id[4];     // "RIFF"
+    u32 chunk_size;       // file size minus 8
+    char format[4];       // "WAVE"
     char subchunk1_id[4]; // "fmt "
-    u32 subchunk1_size;  // 16 for PCM
-    i16 audio_format;    // 1 = PCM
+    u32 subchunk1_size;   // 16 for PCM
+    i16 audio_format;     // 1 = PCM
     u16 num_channels;
-    u32 sample_rate;     // frames per second
-    u32 byte_rate;       // bytes per second
-    u16 block_align;     // bytes per frame
+    u32 sample_rate; // frames per second
+    u32 byte_rate;   // bytes per second
+    u16 block_align; // bytes per frame
     u16 bits_per_sample;
     char subchunk2_id[4]; // "data"
-    u32 subchunk2_size;  // sample bytes that follow the header
+    u32 subchunk2_size;   // sample bytes that follow the header
 };
-static_assert(sizeof(wav_header_t) == WAV_HEADER_SIZE, "the header record is the file's first 44 bytes");
+static_assert(sizeof(wav_header_t) == WAV_HEADER_SIZE,
+              "the header record is the file's first 44 bytes");
 
 // `file` is open for reading in binary mode at its start (not null). Returns
 // the whole file in a new block, or nullptr when it is rejected. The stream is

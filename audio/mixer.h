@@ -17,7 +17,7 @@ constexpr i32 VOICE_COUNT = 16;
 constexpr i32 MIX_CHUNK_FRAMES = 2048; // frames mixed per pass of the scratch accumulator
 
 struct sound_voice_t {
-    u32 position;                            // next sample of the clip to mix
+    u32 position;                             // next sample of the clip to mix
     std::atomic<const loaded_sound_t*> sound; // the clip; nullptr when free
     // Copies taken by play_sound when the voice starts, so that the audio
     // thread never reads the record again (an asset reload may rewrite it).

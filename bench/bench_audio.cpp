@@ -67,8 +67,8 @@ static void BM_PeerSDLMixAudioFormat16Voices(benchmark::State& state)
     for (auto _ : state) {
         SDL_memset(buffer.data(), 0, BENCH_BYTES);
         for (const std::vector<i16>& clip : stereo) {
-            SDL_MixAudioFormat(buffer.data(), reinterpret_cast<const Uint8*>(clip.data()), AUDIO_S16LSB,
-                               BENCH_BYTES, SDL_MIX_MAXVOLUME);
+            SDL_MixAudioFormat(buffer.data(), reinterpret_cast<const Uint8*>(clip.data()),
+                               AUDIO_S16LSB, BENCH_BYTES, SDL_MIX_MAXVOLUME);
         }
         benchmark::DoNotOptimize(buffer.data());
         benchmark::ClobberMemory();

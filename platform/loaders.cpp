@@ -54,7 +54,8 @@ loaded_image_t load_image(const char* path)
     }
     fprintf(stderr, "Failed to load image: '%s'\n", path);
     fprintf(stderr, "   reason: %s\n", stbi_failure_reason());
-    return loaded_image_t{SUBSTITUTE_IMAGE_SIZE, SUBSTITUTE_IMAGE_SIZE, generate_substitute_image()};
+    return loaded_image_t{SUBSTITUTE_IMAGE_SIZE, SUBSTITUTE_IMAGE_SIZE,
+                          generate_substitute_image()};
 }
 
 loaded_sound_t load_sound(const char* path)

@@ -30,9 +30,15 @@ TEST(AssetsGenerator, RemakesTheCommittedFilesByteForByte)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
     const char* files[] = {
-        "data/planet.png",  "data/tile_01.png", "data/heart.png",
-        "data/heart_container.png", "data/walker.png", "data/jump.wav",
-        "data/pickup_heart.wav", "packaging/icons/tethrix-64.png", "packaging/icons/tethrix-128.png",
+        "data/planet.png",
+        "data/tile_01.png",
+        "data/heart.png",
+        "data/heart_container.png",
+        "data/walker.png",
+        "data/jump.wav",
+        "data/pickup_heart.wav",
+        "packaging/icons/tethrix-64.png",
+        "packaging/icons/tethrix-128.png",
         "packaging/icons/tethrix-256.png",
     };
     for (const char* file : files) {

@@ -29,15 +29,16 @@ static const u8* pixel_at(const u8* pixels, int row, int column)
 TEST(SubstituteImage, PixelsByRowAndColumn)
 {
     const pixel_case_t cases[] = {
-        {0, 0, 0, 0, 0, 255},          {0, 1, 0, 2, 2, 255},         {1, 0, 0, 2, 2, 255},
-        {0, 63, 175, 2, 178, 255},     {63, 0, 175, 250, 175, 255},  {10, 20, 29, 59, 72, 255},
-        {32, 1, 46, 103, 66, 255},     {63, 63, 0, 0, 0, 255},       {17, 17, 0, 0, 0, 255},
+        {0, 0, 0, 0, 0, 255},      {0, 1, 0, 2, 2, 255},        {1, 0, 0, 2, 2, 255},
+        {0, 63, 175, 2, 178, 255}, {63, 0, 175, 250, 175, 255}, {10, 20, 29, 59, 72, 255},
+        {32, 1, 46, 103, 66, 255}, {63, 63, 0, 0, 0, 255},      {17, 17, 0, 0, 0, 255},
     };
     u8* pixels = generate_substitute_image();
     ASSERT_NE(pixels, nullptr);
     for (const pixel_case_t& c : cases) {
         const u8* p = pixel_at(pixels, c.row, c.column);
-        EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{c.r, c.g, c.b, c.a}))
+        EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}),
+                  (std::vector<int>{c.r, c.g, c.b, c.a}))
             << "row " << c.row << " column " << c.column;
     }
     for (int i = 0; i < SUBSTITUTE_IMAGE_SIZE; ++i) {
@@ -78,7 +79,8 @@ TEST(LoadImage, FailuresPrintTwoLinesAndGiveTheSubstitute)
     };
     const failure_case_t cases[] = {
         {"missing file", dir.path + "/heart.png", "can't fopen"},
-        {"not a picture", dir.write("text.png", {'h', 'e', 'l', 'l', 'o', '\n'}), "unknown image type"},
+        {"not a picture", dir.write("text.png", {'h', 'e', 'l', 'l', 'o', '\n'}),
+         "unknown image type"},
         {"cut short", dir.write("cut.png", truncated), nullptr},
         {"over the size cap", dir.write("wide.png", too_wide), "too large"},
         {"a directory", dir.path, "unknown image type"},
@@ -117,8 +119,8 @@ TEST(LoadImage, AnyPngBecomesRgbaTopRowFirst)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_EQ(image.width, 2);
     ASSERT_EQ(image.height, 3);
-    const u8 expected[] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255,
-                           0, 255, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+    const u8 expected[] = {255, 0,   0, 255, 255, 0, 0,   255, 0, 255, 0,   255,
+                           0,   255, 0, 255, 0,   0, 255, 255, 0, 0,   255, 255};
     EXPECT_EQ(memcmp(image.pixels, expected, sizeof(expected)), 0);
     free(image.pixels);
 }
@@ -191,8 +193,8 @@ TEST(DataFiles, PicturesLoadAtTheirSizesWithTransparentSurroundings)
         bool opaque; // the tile fills its square; the others stand free
     };
     const picture_case_t cases[] = {
-        {"data/planet.png", 512, 256, false},     {"data/tile_01.png", 64, 64, true},
-        {"data/heart.png", 64, 64, false},        {"data/heart_container.png", 64, 64, false},
+        {"data/planet.png", 512, 256, false}, {"data/tile_01.png", 64, 64, true},
+        {"data/heart.png", 64, 64, false},    {"data/heart_container.png", 64, 64, false},
         {"data/walker.png", 64, 64, false},
     };
     for (const picture_case_t& c : cases) {
@@ -205,7 +207,8 @@ TEST(DataFiles, PicturesLoadAtTheirSizesWithTransparentSurroundings)
         const u8* last = image.pixels + (size_t(c.width) * size_t(c.height) - 1) * 4;
         EXPECT_EQ(image.pixels[3], c.opaque ? 255 : 0) << "top-left corner";
         EXPECT_EQ(last[3], c.opaque ? 255 : 0) << "bottom-right corner";
-        const u8* middle = image.pixels + (size_t(c.height / 2) * size_t(c.width) + size_t(c.width / 2)) * 4;
+        const u8* middle =
+            image.pixels + (size_t(c.height / 2) * size_t(c.width) + size_t(c.width / 2)) * 4;
         EXPECT_GT(middle[3], 100) << "the centre is visible";
         free(image.pixels);
     }
@@ -246,8 +249,8 @@ TEST(DataFiles, SoundsAreShortLoudUnclippedMonoClips)
         loaded_sound_t sound = load_sound(c.path);
         ASSERT_EQ(sound.sample_count, c.sample_count);
         ASSERT_NE(sound.samples, nullptr);
-        const wav_header_t* header =
-            reinterpret_cast<const wav_header_t*>(reinterpret_cast<const u8*>(sound.samples) - WAV_HEADER_SIZE);
+        const wav_header_t* header = reinterpret_cast<const wav_header_t*>(
+            reinterpret_cast<const u8*>(sound.samples) - WAV_HEADER_SIZE);
         EXPECT_EQ(header->num_channels, 1);
         EXPECT_EQ(header->sample_rate, rate);
         EXPECT_EQ(header->bits_per_sample, 16);

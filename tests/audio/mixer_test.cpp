@@ -34,7 +34,10 @@ struct scenario_t {
     std::vector<step_t> steps;
 };
 
-static step_t play(i32 clip, u32 busy) { return step_t{PLAY, clip, 0, {}, busy}; }
+static step_t play(i32 clip, u32 busy)
+{
+    return step_t{PLAY, clip, 0, {}, busy};
+}
 static step_t mix(i32 length, std::vector<run_t> runs, u32 busy)
 {
     return step_t{MIX, 0, length, runs, busy};
@@ -54,7 +57,10 @@ static std::vector<step_t> joined(std::vector<std::vector<step_t>> parts)
     return all;
 }
 
-static std::vector<i16> flat(i16 value, size_t count) { return std::vector<i16>(count, value); }
+static std::vector<i16> flat(i16 value, size_t count)
+{
+    return std::vector<i16>(count, value);
+}
 
 static std::vector<scenario_t> scenarios()
 {
@@ -94,21 +100,18 @@ static std::vector<scenario_t> scenarios()
           mix(4, {{12, 1}}, 5)}},
         {"a 17th request is dropped and nothing playing is cut",
          {flat(1, 3)},
-         joined({
-                 {play(0, 0x1),    play(0, 0x3),    play(0, 0x7),    play(0, 0xF),
-                  play(0, 0x1F),   play(0, 0x3F),   play(0, 0x7F),   play(0, 0xFF),
-                  play(0, 0x1FF),  play(0, 0x3FF),  play(0, 0x7FF),  play(0, 0xFFF),
-                  play(0, 0x1FFF), play(0, 0x3FFF), play(0, 0x7FFF), play(0, all)},
-                 repeat(play(0, all), 3),
-                 {mix(8, {{16, 2}}, all), mix(8, {{16, 1}}, 0)}})},
+         joined(
+             {{play(0, 0x1), play(0, 0x3), play(0, 0x7), play(0, 0xF), play(0, 0x1F), play(0, 0x3F),
+               play(0, 0x7F), play(0, 0xFF), play(0, 0x1FF), play(0, 0x3FF), play(0, 0x7FF),
+               play(0, 0xFFF), play(0, 0x1FFF), play(0, 0x3FFF), play(0, 0x7FFF), play(0, all)},
+              repeat(play(0, all), 3),
+              {mix(8, {{16, 2}}, all), mix(8, {{16, 1}}, 0)}})},
         {"once a clip ends the next request takes its voice",
          {flat(1, 10), {3}},
-         joined({
-                 {play(0, 0x1), play(1, 0x3)},
-                 {play(0, 0x7),    play(0, 0xF),    play(0, 0x1F),   play(0, 0x3F),
-                  play(0, 0x7F),   play(0, 0xFF),   play(0, 0x1FF),  play(0, 0x3FF),
-                  play(0, 0x7FF),  play(0, 0xFFF),  play(0, 0x1FFF), play(0, 0x3FFF),
-                  play(0, 0x7FFF), play(0, all)},
+         joined({{play(0, 0x1), play(1, 0x3)},
+                 {play(0, 0x7), play(0, 0xF), play(0, 0x1F), play(0, 0x3F), play(0, 0x7F),
+                  play(0, 0xFF), play(0, 0x1FF), play(0, 0x3FF), play(0, 0x7FF), play(0, 0xFFF),
+                  play(0, 0x1FFF), play(0, 0x3FFF), play(0, 0x7FFF), play(0, all)},
                  {play(1, all), mix(4, {{18, 1}}, all & ~0x2u), play(1, all),
                   mix(4, {{18, 1}}, all & ~0x2u)}})},
         {"a buffer longer than 2048 frames is mixed whole",
@@ -192,7 +195,8 @@ TEST(Mixer, VoiceScenarios)
             EXPECT_EQ(busy_voices(), step.busy);
         }
         fflush(stdout);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "voices are taken and dropped silently";
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "")
+            << "voices are taken and dropped silently";
     }
     reset_voices();
 }

@@ -12,8 +12,8 @@
 
 TEST(MixerThreads, ClipsStartedWhileTheCallbackRunsAreMixedWholeAndOnce)
 {
-    constexpr u32 clip_samples = 700;    // not a divisor of the buffer: clips end mid-buffer
-    constexpr int buffer_frames = 2048;  // as the device asks
+    constexpr u32 clip_samples = 700;   // not a divisor of the buffer: clips end mid-buffer
+    constexpr int buffer_frames = 2048; // as the device asks
     constexpr int callbacks = 3000;
     reset_voices();
 
@@ -43,7 +43,8 @@ TEST(MixerThreads, ClipsStartedWhileTheCallbackRunsAreMixedWholeAndOnce)
         for (int f = 0; f < buffer_frames; ++f) {
             i16 frame[2];
             memcpy(frame, &buffer[4 * size_t(f)], sizeof(frame));
-            frames_ok = frames_ok && frame[0] == frame[1] && frame[0] >= 0 && frame[0] <= VOICE_COUNT;
+            frames_ok =
+                frames_ok && frame[0] == frame[1] && frame[0] >= 0 && frame[0] <= VOICE_COUNT;
             mixed += frame[0];
         }
     };

@@ -96,12 +96,14 @@ static std::vector<bad_wav_case_t> bad_wav_cases()
         {"extensible fmt", extensible, 54,
          "Invalid subchunk size '40' where '16' was expected, this file might not contain PCM "
          "encoded data!"},
-        {"float samples", with_u16(20, 3), 58, "Invalid audio format '3' only '1 (PCM)' is supported!"},
+        {"float samples", with_u16(20, 3), 58,
+         "Invalid audio format '3' only '1 (PCM)' is supported!"},
         {"extensible code with a 16-byte fmt", with_u16(20, 0xFFFE), 58,
          "Invalid audio format '-2' only '1 (PCM)' is supported!"},
         {"LIST before data", with_tag(36, "LIST"), 62,
          "Invalid subchunk id 'LIST' where 'data' was expected!"},
-        {"data size too big", with_u32(40, 9), 66, "Invalid subchunk size '9' where '8' was expected!"},
+        {"data size too big", with_u32(40, 9), 66,
+         "Invalid subchunk size '9' where '8' was expected!"},
         {"data size negative", with_u32(40, 0xFFFFFFFFu), 66,
          "Invalid subchunk size '-1' where '8' was expected!"},
     };
@@ -132,7 +134,8 @@ TEST(WavReader, PendingErrnoIsNamedThenCleared)
 
     errno = ENOENT; // left by an unrelated failed open
     std::string first = load_capturing(file, &result);
-    EXPECT_EQ(first, err_line(28, strerror(ENOENT), "File is too small to contain a valid WAVE header!"));
+    EXPECT_EQ(first,
+              err_line(28, strerror(ENOENT), "File is too small to contain a valid WAVE header!"));
     EXPECT_EQ(errno, 0);
 
     rewind(file);
@@ -239,7 +242,8 @@ TEST(WavReader, AStreamClaimingMoreThanRiffCanDescribeIsRejectedUnread)
     errno = 0;
     std::string out = load_capturing(file, &result);
     fclose(file);
-    EXPECT_EQ(out, err_line(26, "None", "File is too large to be a WAVE file ('4294967304' bytes)!"));
+    EXPECT_EQ(out,
+              err_line(26, "None", "File is too large to be a WAVE file ('4294967304' bytes)!"));
     EXPECT_EQ(result, nullptr);
 }
 

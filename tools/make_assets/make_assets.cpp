@@ -35,14 +35,23 @@ typedef float f32;
 constexpr f32 PI = 3.14159265f;
 constexpr f32 TAU = 6.28318531f;
 
-static f32 clamp01(f32 x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
-static f32 mix(f32 a, f32 b, f32 t) { return a + (b - a) * t; }
+static f32 clamp01(f32 x)
+{
+    return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+}
+static f32 mix(f32 a, f32 b, f32 t)
+{
+    return a + (b - a) * t;
+}
 static f32 smooth(f32 e0, f32 e1, f32 x)
 {
     f32 t = clamp01((x - e0) / (e1 - e0));
     return t * t * (3.0f - 2.0f * t);
 }
-static f32 length2(f32 x, f32 y) { return sqrtf(x * x + y * y); }
+static f32 length2(f32 x, f32 y)
+{
+    return sqrtf(x * x + y * y);
+}
 
 // sin(x) from a range reduction to [-pi/2, pi/2] and an odd polynomial
 // (error below 1e-6), the same bits on every x86 build.
@@ -56,7 +65,8 @@ static f32 det_sin(f32 x)
         x = -PI - x;
     }
     f32 x2 = x * x;
-    return x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f)))));
+    return x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f +
+                                                                        x2 * (1.0f / 362880.0f)))));
 }
 
 // Integer hash noise in [0, 1), smoothly interpolated on a unit grid.
@@ -97,7 +107,10 @@ static f32 fbm(f32 x, f32 y, int seed, int octaves)
 // ---------------------------------------------------------------------------
 // Signed distances (negative inside), in pixels
 
-static f32 sd_circle(f32 x, f32 y, f32 cx, f32 cy, f32 r) { return length2(x - cx, y - cy) - r; }
+static f32 sd_circle(f32 x, f32 y, f32 cx, f32 cy, f32 r)
+{
+    return length2(x - cx, y - cy) - r;
+}
 static f32 sd_ellipse(f32 x, f32 y, f32 cx, f32 cy, f32 rx, f32 ry)
 {
     // Scaled circle distance: exact enough for the thin outlines drawn here.
@@ -119,7 +132,10 @@ static f32 sd_segment(f32 x, f32 y, f32 ax, f32 ay, f32 bx, f32 by, f32 r)
     f32 t = clamp01((px * dx + py * dy) / (dx * dx + dy * dy));
     return length2(px - dx * t, py - dy * t) - r;
 }
-static f32 sd_union(f32 a, f32 b) { return a < b ? a : b; }
+static f32 sd_union(f32 a, f32 b)
+{
+    return a < b ? a : b;
+}
 
 // ---------------------------------------------------------------------------
 // Pictures: a shader gives the colour of one sub-sample point; the canvas
@@ -129,7 +145,10 @@ struct color4_t {
     f32 r, g, b, a; // premultiplied while compositing
 };
 
-static color4_t rgb(f32 r, f32 g, f32 b) { return color4_t{r, g, b, 1.0f}; }
+static color4_t rgb(f32 r, f32 g, f32 b)
+{
+    return color4_t{r, g, b, 1.0f};
+}
 // `src` (ordinary alpha `alpha`) over `dst` (premultiplied).
 static void paint(color4_t* dst, color4_t src, f32 alpha)
 {
@@ -139,7 +158,10 @@ static void paint(color4_t* dst, color4_t src, f32 alpha)
     dst->b = src.b * alpha + dst->b * (1.0f - alpha);
     dst->a = alpha + dst->a * (1.0f - alpha);
 }
-static color4_t scale_rgb(color4_t c, f32 k) { return color4_t{c.r * k, c.g * k, c.b * k, c.a}; }
+static color4_t scale_rgb(color4_t c, f32 k)
+{
+    return color4_t{c.r * k, c.g * k, c.b * k, c.a};
+}
 static color4_t mix_rgb(color4_t a, color4_t b, f32 t)
 {
     return color4_t{mix(a.r, b.r, t), mix(a.g, b.g, t), mix(a.b, b.b, t), mix(a.a, b.a, t)};
@@ -155,7 +177,10 @@ struct picture_t {
 
 constexpr int SUBSAMPLES = 5; // per axis
 
-static u8 to_byte(f32 v) { return u8(int(clamp01(v) * 255.0f + 0.5f)); }
+static u8 to_byte(f32 v)
+{
+    return u8(int(clamp01(v) * 255.0f + 0.5f));
+}
 
 // Gives fully transparent pixels the average colour of their visible
 // neighbours, spreading outwards a few pixels.
@@ -242,7 +267,7 @@ static color4_t planet_shader(f32 x, f32 y, int width, int height)
 {
     const f32 cx = f32(width) * 0.5f;
     const f32 cy = f32(height) * 0.5f + 2.0f;
-    const f32 radius = 100.0f; // pixels
+    const f32 radius = 100.0f;                                 // pixels
     const f32 tilt_cos = 0.97437006f, tilt_sin = -0.22495105f; // ring plane turned by -13 degrees
     const f32 ring_flatten = 0.2f; // minor over major axis of the ring's ellipse
 
@@ -270,7 +295,8 @@ static color4_t planet_shader(f32 x, f32 y, int width, int height)
             lit = 0.45f;
         }
         color4_t c = mix_rgb(rgb(0.62f, 0.52f, 0.42f), rgb(0.80f, 0.70f, 0.55f), band);
-        paint(dst, scale_rgb(c, lit * (0.55f + 0.25f * clamp01(-rx / (2.3f * radius) + 0.5f))), alpha);
+        paint(dst, scale_rgb(c, lit * (0.55f + 0.25f * clamp01(-rx / (2.3f * radius) + 0.5f))),
+              alpha);
     };
 
     f32 d = length2(dx, dy) / radius;
@@ -296,7 +322,8 @@ static color4_t planet_shader(f32 x, f32 y, int width, int height)
         color4_t deep = rgb(0.16f, 0.20f, 0.42f);
         color4_t mid = rgb(0.22f, 0.42f, 0.56f);
         color4_t pale = rgb(0.42f, 0.54f, 0.64f);
-        color4_t surface = band < 0.5f ? mix_rgb(deep, mid, band * 2.0f) : mix_rgb(mid, pale, (band - 0.5f) * 2.0f);
+        color4_t surface = band < 0.5f ? mix_rgb(deep, mid, band * 2.0f)
+                                       : mix_rgb(mid, pale, (band - 0.5f) * 2.0f);
         // A storm: a pale oval in the southern half.
         f32 storm = sd_ellipse(nx, ny, 0.28f, 0.38f, 0.16f, 0.07f);
         if (storm < 0.0f) {
@@ -331,9 +358,9 @@ static color4_t tile_shader(f32 x, f32 y, int width, int height)
 {
     const f32 size = f32(width);
     (void)height;
-    const f32 bevel = 5.0f;   // pixels
-    const f32 outline = 1.5f; // pixels
-    f32 edge = x < y ? x : y;                                    // distance to top or left
+    const f32 bevel = 5.0f;                                       // pixels
+    const f32 outline = 1.5f;                                     // pixels
+    f32 edge = x < y ? x : y;                                     // distance to top or left
     f32 far_edge = (size - x) < (size - y) ? size - x : size - y; // to bottom or right
 
     f32 grain = fbm(x * 0.12f, y * 0.12f, 5, 4);
@@ -374,7 +401,7 @@ static f32 sd_heart(f32 x, f32 y, f32 cx, f32 cy, f32 h)
 }
 
 constexpr f32 HEART_CX = 32.0f, HEART_CY = 34.5f, HEART_H = 24.5f; // pixels
-constexpr f32 HEART_OUTLINE = 3.0f;                                 // pixels
+constexpr f32 HEART_OUTLINE = 3.0f;                                // pixels
 
 static color4_t heart_shader(f32 x, f32 y, int, int)
 {
@@ -548,7 +575,8 @@ static color4_t icon_shader(f32 x, f32 y, int width, int)
     f32 hook = sd_union(sd_union(claws, shank), eye);
     // The rope from the hook's eye down to the block.
     const f32 block_cx = 104.0f, block_cy = 156.0f, block_half = 38.0f;
-    f32 rope = sd_segment(x, y, hook_x - 2.0f, claw_y + 45.0f, block_cx + 10.0f, block_cy - block_half, 3.2f);
+    f32 rope = sd_segment(x, y, hook_x - 2.0f, claw_y + 45.0f, block_cx + 10.0f,
+                          block_cy - block_half, 3.2f);
     if (rope < 1.2f) {
         paint(&out, rope < 0.0f ? rgb(0.90f, 0.78f, 0.54f) : rgb(0.08f, 0.08f, 0.12f), 1.0f);
     }
@@ -618,7 +646,7 @@ static std::vector<f32> jump_signal()
 {
     const int count = SAMPLE_RATE * 18 / 100;
     const f32 f_start = 260.0f, f_end = 880.0f; // Hz
-    const f32 sweep_part = 0.7f;                 // of the clip, rising; then it holds
+    const f32 sweep_part = 0.7f;                // of the clip, rising; then it holds
     std::vector<f32> out(static_cast<size_t>(count));
     f32 phase = 0.0f;
     for (int i = 0; i < count; ++i) {
@@ -706,7 +734,8 @@ static void append_bytes(void* context, void* data, int size)
 static bool write_png(const std::string& path, const picture_t& p)
 {
     std::vector<u8> bytes;
-    if (!stbi_write_png_to_func(append_bytes, &bytes, p.width, p.height, 4, p.rgba.data(), p.width * 4)) {
+    if (!stbi_write_png_to_func(append_bytes, &bytes, p.width, p.height, 4, p.rgba.data(),
+                                p.width * 4)) {
         fprintf(stderr, "cannot encode %s\n", path.c_str());
         return false;
     }
