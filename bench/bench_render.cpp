@@ -17,15 +17,16 @@
 
 #include <stdlib.h>
 
-namespace {
+namespace
+{
 
-constexpr i32 WINDOW_WIDTH = 1280; // pixels
-constexpr i32 WINDOW_HEIGHT = 720; // pixels
+constexpr i32 WINDOW_WIDTH = 1280;      // pixels
+constexpr i32 WINDOW_HEIGHT = 720;      // pixels
 constexpr f32 PIXELS_PER_UNIT = 640.0f; // command space to window pixels
 constexpr f32 TOP = 0.5625f;            // y of the viewport's top edge
 constexpr i32 MAX_FRAME_COMMANDS = 512;
-constexpr i32 SLOTS = 5;      // planet, tile, heart, heart container, walker
-constexpr f32 TILE = 0.125f;  // screen units per tile: 16 tiles across
+constexpr i32 SLOTS = 5;            // planet, tile, heart, heart container, walker
+constexpr f32 TILE = 0.125f;        // screen units per tile: 16 tiles across
 constexpr f32 TILE_OVERLAP = 0.07f; // tiles, on each side
 
 enum bench_slot_t : i32 {
@@ -76,8 +77,8 @@ void record_frame()
         for (i32 column = 0; column < 16; ++column) {
             const bool wall = column == 0 || column == 15;
             const bool floor = row == 0;
-            const bool ledge = (row == 3 && column >= 3 && column < 8) ||
-                               (row == 6 && column >= 9 && column < 13);
+            const bool ledge =
+                (row == 3 && column >= 3 && column < 8) || (row == 6 && column >= 9 && column < 13);
             if (!(wall || floor || ledge)) {
                 continue;
             }
@@ -284,9 +285,9 @@ bool set_up_peer()
         }
         for (i32 slot = 0; slot < SLOTS; ++slot) {
             const loaded_image_t& image = pictures[slot].image;
-            peer_textures[slot] = SDL_CreateTexture(peer_renderer, SDL_PIXELFORMAT_RGBA32,
-                                                    SDL_TEXTUREACCESS_STATIC, image.width,
-                                                    image.height);
+            peer_textures[slot] =
+                SDL_CreateTexture(peer_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                  image.width, image.height);
             SDL_UpdateTexture(peer_textures[slot], nullptr, image.pixels, image.width * 4);
             SDL_SetTextureBlendMode(peer_textures[slot], SDL_BLENDMODE_BLEND);
         }

@@ -255,7 +255,7 @@ void renderer_use_sprite_program()
 
 void renderer_flush_sprites()
 {
-    constexpr GLsizei STRIDE = sizeof(sprite_vertex_t);          // 16 bytes
+    constexpr GLsizei STRIDE = sizeof(sprite_vertex_t);                 // 16 bytes
     const void* const TEXCOORD_OFFSET = (const void*)(2 * sizeof(f32)); // 8 bytes
     renderer_use_sprite_program();
     glBufferData(GL_ARRAY_BUFFER, renderer->vertex_count * STRIDE, renderer->vertices,
@@ -292,7 +292,8 @@ static void execute_upload(const render_upload_t* upload)
 {
     assert(upload->slot >= 0 && upload->slot < TEXTURE_SLOT_COUNT &&
            "RENDER_UPLOAD_TEXTURE: upload.slot must be a texture slot 0..31 (texture_slot_t)");
-    assert(upload->image != nullptr && "RENDER_UPLOAD_TEXTURE: upload.image must point to an image");
+    assert(upload->image != nullptr &&
+           "RENDER_UPLOAD_TEXTURE: upload.image must point to an image");
     const loaded_image_t* image = upload->image;
     glBindTexture(GL_TEXTURE_2D, renderer->textures[upload->slot]);
     gl_check(393);
@@ -381,15 +382,15 @@ static void execute_rope(const render_rope_t* rope)
     const f32 ax = ux * t; // a step of t along the rope; (ay, -ax) across it
     const f32 ay = uy * t;
     const sprite_vertex_t vertices[ROPE_VERTICES] = {
-        {x0 - ax + ay, y0 - ay - ax, 0.0f, 0.0f},
-        {x1 + ax + ay, y1 + ay - ax, u_length, 0.0f},
-        {x0 - ax - ay, y0 - ay + ax, 0.0f, 1.0f},
-        {x1 + ax + ay, y1 + ay - ax, u_length, 0.0f},
-        {x0 - ax - ay, y0 - ay + ax, 0.0f, 1.0f},
-        {x1 + ax - ay, y1 + ay + ax, u_length, 1.0f},
+        {x0 - ax + ay, y0 - ay - ax, 0.0f, 0.0f},     // behind `from`, one side
+        {x1 + ax + ay, y1 + ay - ax, u_length, 0.0f}, // beyond `to`, same side
+        {x0 - ax - ay, y0 - ay + ax, 0.0f, 1.0f},     // behind `from`, other side
+        {x1 + ax + ay, y1 + ay - ax, u_length, 0.0f}, // second triangle: as vertex 2
+        {x0 - ax - ay, y0 - ay + ax, 0.0f, 1.0f},     // as vertex 3
+        {x1 + ax - ay, y1 + ay + ax, u_length, 1.0f}, // beyond `to`, other side
     };
 
-    constexpr GLsizei STRIDE = sizeof(sprite_vertex_t);                  // 16 bytes
+    constexpr GLsizei STRIDE = sizeof(sprite_vertex_t);                 // 16 bytes
     const void* const TEXCOORD_OFFSET = (const void*)(2 * sizeof(f32)); // 8 bytes
     glUniform1f(uniform(PROGRAM_ROPE, "u_length"), u_length);
     gl_check(301);

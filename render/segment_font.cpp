@@ -18,10 +18,10 @@ const u8 glyph_segments[16][4] = {
     {2, 2, 1, 1}, // 9: diagonal, top-right corner to centre
     {0, 0, 1, 1}, // 10: diagonal, bottom-left corner to centre
     {2, 0, 1, 1}, // 11: diagonal, bottom-right corner to centre
-    {0, 0, 0, 0}, // 12..15: unused
-    {0, 0, 0, 0},
-    {0, 0, 0, 0},
-    {0, 0, 0, 0},
+    {0, 0, 0, 0}, // 12: unused
+    {0, 0, 0, 0}, // 13: unused
+    {0, 0, 0, 0}, // 14: unused
+    {0, 0, 0, 0}, // 15: unused
 };
 
 // One mask per character code, eight codes a row. Upper-case letters have no

@@ -7,7 +7,8 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct stroke_t {
     f32 x0, y0, x1, y1;
@@ -96,8 +97,9 @@ TEST(SegmentFont, GlyphsSubmitTheirStrokesInSegmentOrder)
           TO_CENTRE_FROM_BOTTOM_RIGHT}},
         {':', {TOP, MIDDLE_LEFT, MIDDLE_RIGHT, BOTTOM}},
         {'z', {TOP, BOTTOM, TO_CENTRE_FROM_TOP_RIGHT, TO_CENTRE_FROM_BOTTOM_LEFT}},
-        {'k', {UPPER_LEFT, MIDDLE_LEFT, LOWER_LEFT, TO_CENTRE_FROM_TOP_RIGHT,
-               TO_CENTRE_FROM_BOTTOM_RIGHT}},
+        {'k',
+         {UPPER_LEFT, MIDDLE_LEFT, LOWER_LEFT, TO_CENTRE_FROM_TOP_RIGHT,
+          TO_CENTRE_FROM_BOTTOM_RIGHT}},
         {'1', {UPPER_RIGHT, LOWER_RIGHT}},
     };
     for (const glyph_case_t& g : cases) {
@@ -167,7 +169,9 @@ TEST(SegmentFont, BytesAboveTheTableOnlyAdvance)
 {
     // UTF-8 text has bytes of 128 and above: no glyph, no read past the table.
     std::vector<render_command_t> plain = draw_text("a1", 0.3f);
-    std::vector<render_command_t> accented = draw_text("\xc3\xa9" "a1", 0.3f);
+    std::vector<render_command_t> accented = draw_text("\xc3\xa9"
+                                                       "a1",
+                                                       0.3f);
     ASSERT_EQ(accented.size(), plain.size());
     EXPECT_FLOAT_EQ(accented[0].rope.from.x, plain[0].rope.from.x + 0.6f);
 }

@@ -21,12 +21,13 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Large enough for every viewport case; the letterbox cases use its
 // bottom-left width x height corner as "the window".
-constexpr i32 WINDOW_WIDTH = 1280;  // pixels
-constexpr i32 WINDOW_HEIGHT = 900;  // pixels
+constexpr i32 WINDOW_WIDTH = 1280;      // pixels
+constexpr i32 WINDOW_HEIGHT = 900;      // pixels
 constexpr f32 PIXELS_PER_UNIT = 640.0f; // for a 1280x720 viewport at (0, 0)
 constexpr f32 TOP = 0.5625f;            // y of the viewport's top edge
 
@@ -68,11 +69,23 @@ std::ostream& operator<<(std::ostream& out, rgb_t c)
 }
 
 // Pixel column and row of a point of the command space (1280x720 viewport).
-i32 column_of(f32 x) { return (i32)floorf((x + 1.0f) * PIXELS_PER_UNIT); }
-i32 row_of(f32 y) { return (i32)floorf((y + TOP) * PIXELS_PER_UNIT); }
+i32 column_of(f32 x)
+{
+    return (i32)floorf((x + 1.0f) * PIXELS_PER_UNIT);
+}
+i32 row_of(f32 y)
+{
+    return (i32)floorf((y + TOP) * PIXELS_PER_UNIT);
+}
 // The command-space point at the centre of a pixel.
-f32 centre_x(i32 column) { return ((f32)column + 0.5f) / PIXELS_PER_UNIT - 1.0f; }
-f32 centre_y(i32 row) { return ((f32)row + 0.5f) / PIXELS_PER_UNIT - TOP; }
+f32 centre_x(i32 column)
+{
+    return ((f32)column + 0.5f) / PIXELS_PER_UNIT - 1.0f;
+}
+f32 centre_y(i32 row)
+{
+    return ((f32)row + 0.5f) / PIXELS_PER_UNIT - TOP;
+}
 
 render_command_t clear_command(color_t color)
 {
@@ -132,7 +145,10 @@ render_command_t lines_command(u8 type, const f32* points, i32 count, color_t co
     return c;
 }
 
-void run(const render_command_t& command) { renderer_execute(&command, 1); }
+void run(const render_command_t& command)
+{
+    renderer_execute(&command, 1);
+}
 
 constexpr color_t BLACK = {0.0f, 0.0f, 0.0f, 0.0f};
 constexpr color_t WHITE = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -148,7 +164,8 @@ loaded_image_t white_image = {1, 1, white_pixel};
 loaded_image_t red_image = {1, 1, red_pixel};
 loaded_image_t quad_image = {2, 2, quad_pixels};
 
-class Renderer : public testing::Test {
+class Renderer : public testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -159,8 +176,8 @@ protected:
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        window = SDL_CreateWindow("renderer test", 0, 0, WINDOW_WIDTH, WINDOW_HEIGHT,
-                                  SDL_WINDOW_OPENGL);
+        window =
+            SDL_CreateWindow("renderer test", 0, 0, WINDOW_WIDTH, WINDOW_HEIGHT, SDL_WINDOW_OPENGL);
         ASSERT_NE(window, nullptr) << SDL_GetError();
         context = SDL_GL_CreateContext(window);
         ASSERT_NE(context, nullptr) << SDL_GetError();
@@ -191,7 +208,10 @@ protected:
         free(block);
     }
 
-    renderer_t* state() { return (renderer_t*)block; }
+    renderer_t* state()
+    {
+        return (renderer_t*)block;
+    }
 
     void* block = nullptr;
 };
@@ -206,11 +226,10 @@ struct viewport_case_t {
 TEST_F(Renderer, ViewportIsTheCentredSixteenByNineBox)
 {
     const viewport_case_t cases[] = {
-        {1280, 720, 0, 0, 1280, 720}, {1280, 800, 0, 40, 1280, 720},
-        {800, 600, 0, 75, 800, 450},  {900, 900, 0, 197, 900, 506},
-        {960, 400, 124, 0, 711, 400}, {683, 384, 0, 0, 682, 384},
-        {639, 360, 0, 0, 639, 359},   {641, 360, 0, 0, 640, 360},
-        {700, 700, 0, 153, 700, 393}, {1280, 0, 640, 0, 0, 0},
+        {1280, 720, 0, 0, 1280, 720}, {1280, 800, 0, 40, 1280, 720}, {800, 600, 0, 75, 800, 450},
+        {900, 900, 0, 197, 900, 506}, {960, 400, 124, 0, 711, 400},  {683, 384, 0, 0, 682, 384},
+        {639, 360, 0, 0, 639, 359},   {641, 360, 0, 0, 640, 360},    {700, 700, 0, 153, 700, 393},
+        {1280, 0, 640, 0, 0, 0},
     };
     for (const viewport_case_t& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
@@ -267,7 +286,8 @@ TEST_F(Renderer, ClearCoversTheBarsToo)
 TEST_F(Renderer, SpriteShowsTheImageTopRowAtItsTopEdge)
 {
     // 64x64 pixels from column 640, row 360 up.
-    const f32 x0 = centre_x(640) - 0.5f / PIXELS_PER_UNIT, y0 = centre_y(360) - 0.5f / PIXELS_PER_UNIT;
+    const f32 x0 = centre_x(640) - 0.5f / PIXELS_PER_UNIT,
+              y0 = centre_y(360) - 0.5f / PIXELS_PER_UNIT;
     const f32 size = 64.0f / PIXELS_PER_UNIT;
     run(sprite_command(x0, y0, x0 + size, y0 + size, 2));
     run(flush_command());
@@ -428,7 +448,8 @@ TEST_F(Renderer, FullBatchFlushesBeforeTheNextSprite)
 
     // First and last squares are on screen, each at its place.
     const f32 first_x = -0.9f + size / 2.0f, first_y = -0.5f + size / 2.0f;
-    const f32 last_x = -0.9f + 10.0f * step + size / 2.0f, last_y = -0.5f + 8.0f * step + size / 2.0f;
+    const f32 last_x = -0.9f + 10.0f * step + size / 2.0f,
+              last_y = -0.5f + 8.0f * step + size / 2.0f;
     EXPECT_TRUE(near(read_pixel(column_of(first_x), row_of(first_y)), {255, 0, 0}, 0));
     EXPECT_TRUE(near(read_pixel(column_of(last_x), row_of(last_y)), {255, 0, 0}, 0));
     EXPECT_TRUE(near(read_pixel(column_of(last_x + step), row_of(last_y)), {0, 0, 0}, 0));
@@ -496,9 +517,9 @@ TEST_F(Renderer, LinesDrawCompletePairsAndStripsJoinAllPoints)
         bool horizontal, vertical;
     };
     const lines_case_t cases[] = {
-        {RENDER_LINES, 3, true, false},   // the odd last point is ignored
+        {RENDER_LINES, 3, true, false}, // the odd last point is ignored
         {RENDER_LINES, 2, true, false},
-        {RENDER_LINES, 1, false, false},  // fewer than two points: nothing
+        {RENDER_LINES, 1, false, false}, // fewer than two points: nothing
         {RENDER_LINE_STRIP, 3, true, true},
         {RENDER_LINE_STRIP, 1, false, false},
     };
