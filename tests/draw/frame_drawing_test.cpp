@@ -94,6 +94,24 @@ TEST_F(FrameDrawing, EveryModesFrameEndsWithItsFlush)
     EXPECT_EQ(back.back().type, RENDER_FLUSH);
 }
 
+TEST_F(FrameDrawing, FirstFrameDrawsTheStartViewAfterTheClear)
+{
+    std::vector<render_command_t> commands = frame();
+    size_t clear_at = 0;
+    while (clear_at < commands.size() && commands[clear_at].type != RENDER_CLEAR) {
+        ++clear_at;
+    }
+    ASSERT_LT(clear_at + 1, commands.size());
+    EXPECT_EQ(state()->view_center_x, 8.0f);
+    EXPECT_FLOAT_EQ(state()->view_center_y, 3.01f);
+    // The world's first picture is the floor's left tile.
+    const render_command_t& floor = commands[clear_at + 1];
+    ASSERT_EQ(floor.type, RENDER_SPRITE);
+    EXPECT_EQ(floor.sprite.slot, TEXTURE_TILE);
+    EXPECT_NEAR(floor.sprite.corners[0].x, (0.0 - 8.0 - 0.07) * (2.0 / 17.0), 2e-6);
+    EXPECT_NEAR(floor.sprite.corners[0].y, (0.0 - 3.01 - 0.07) * (2.0 / 17.0), 2e-6);
+}
+
 TEST_F(FrameDrawing, CarriedHookIsCoveredByThePlayerInPlay)
 {
     frame();
