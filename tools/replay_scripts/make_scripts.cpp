@@ -1,0 +1,450 @@
+// tethrix-make-scripts: writes a long random replay script for tethrix-replay
+// to standard output; the same seed gives the same text.
+// Usage: tethrix-make-scripts [--climb] SEED FRAMES
+//   SEED    a decimal number (0 to 2^64 - 1)
+//   FRAMES  how many frame lines to write (1 to 1000000); the last one
+//           presses Escape, so the run ends with "quit".
+//   --climb plays the game while writing: each stretch of frames is chosen
+//           from 24 random candidates, each run on the game itself, as the
+//           one after which the box comes to rest highest (every twelfth
+//           stretch is taken as it comes, falls and deaths included). Random
+//           keys alone keep the box in the bottom room; climbing reaches the
+//           ledges, the long falls and the deaths higher up. Its scripts
+//           follow the game's rules, so they change when the rules do; plain
+//           scripts depend on the seed alone.
+//
+// The frames mix the times a real machine gives and a few it should survive:
+// zero, a few microseconds, about one step, several steps, a quarter of a
+// second. The keys come in stretches of play, 20 to 60 frames each: random
+// presses of every playing key (left right up down z x s a), climbing on the
+// rope (throw up, pull, jump), running and jumping, throwing and reeling the
+// hook, standing still. F3 (another set of hearts and walkers) and F4 (world
+// reset) come now and then, F5 (asset reload) rarely, Escape only in the last
+// frame. The first frame holds z so that play starts at once. The text comes
+// from integer arithmetic only (a 64-bit SplitMix sequence, frame times in
+// whole nanoseconds).
+//
+// Single-threaded. The game memory of --climb is allocated once at start and
+// kept until exit; the game runs on stub services that load and draw nothing.
+#include <SDL_keycode.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "game/game.h"
+#include "game/game_state.h"
+#include "platform/input.h"
+#include "platform/types.h"
+
+namespace
+{
+
+constexpr u64 MAX_FRAMES = 1000000;
+constexpr u64 NANOSECONDS_PER_SECOND = 1000000000;
+constexpr u64 STEP_NANOSECONDS = 16666667; // ns, one 1/60 s step, as a 60 Hz display gives it
+
+constexpr u64 F3_ONE_IN = 900;        // frames; each press adds a set of hearts and walkers
+constexpr u64 F4_ONE_IN = 800;        // frames
+constexpr u64 F4_CLIMB_ONE_IN = 4000; // frames: a reset undoes a climb
+constexpr u64 F5_ONE_IN = 1500;       // frames
+constexpr u64 F5_MIN_GAP = 1000;      // frames between two reloads at the least
+constexpr u64 F5_FIRST_FRAME = 200;   // frames before the first reload may come
+
+constexpr u64 STRETCH_MIN = 20;          // frames
+constexpr u64 STRETCH_MAX = 60;          // frames
+constexpr u32 CLIMB_CANDIDATES = 24;     // stretches tried for each one written
+constexpr u64 CLIMB_UNCHOSEN_EVERY = 12; // every so many stretches is taken as it comes
+constexpr u64 CLIMB_SETTLE_FRAMES = 30;  // idle frames run after a candidate before it is judged
+
+struct rng_t {
+    u64 state;
+};
+
+u64 next_u64(rng_t* rng)
+{
+    rng->state += 0x9e3779b97f4a7c15ull;
+    u64 z = rng->state;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+// A number in [0, bound); bound > 0. The tiny modulo bias does not matter here.
+u64 below(rng_t* rng, u64 bound)
+{
+    return next_u64(rng) % bound;
+}
+
+// A number in [low, high].
+u64 between(rng_t* rng, u64 low, u64 high)
+{
+    return low + below(rng, high - low + 1);
+}
+
+// True with a chance of one in `n`.
+bool one_in(rng_t* rng, u64 n)
+{
+    return below(rng, n) == 0;
+}
+
+// One frame's time in nanoseconds, drawn from the kinds of frames the game
+// meets: the percentages are of all frames.
+u64 frame_nanoseconds(rng_t* rng)
+{
+    u64 kind = below(rng, 100);
+    if (kind < 8) {
+        return 0; // a repeated timestamp
+    }
+    if (kind < 16) {
+        return between(rng, 1, 200000); // up to 0.2 ms: far shorter than a step
+    }
+    if (kind < 46) {
+        return STEP_NANOSECONDS; // a steady 60 Hz display
+    }
+    if (kind < 71) {
+        return between(rng, STEP_NANOSECONDS - 2000000, STEP_NANOSECONDS + 2000000); // jitter
+    }
+    if (kind < 84) {
+        return between(rng, 2 * STEP_NANOSECONDS, 6 * STEP_NANOSECONDS); // several steps
+    }
+    if (kind < 88) {
+        return NANOSECONDS_PER_SECOND / 4; // a quarter-second stall
+    }
+    if (kind < 90) {
+        return between(rng, 1, NANOSECONDS_PER_SECOND / 4); // any stall up to a quarter second
+    }
+    return between(rng, 1, 3 * STEP_NANOSECONDS); // anything up to three steps
+}
+
+// The keys a script names, as bits of a frame's mask.
+enum key_t : u32 {
+    KEY_LEFT,
+    KEY_RIGHT,
+    KEY_UP,
+    KEY_DOWN,
+    KEY_Z,
+    KEY_X,
+    KEY_S,
+    KEY_A,
+    KEY_F3,
+    KEY_F4,
+    KEY_F5,
+    KEY_ESCAPE,
+    KEY_COUNT,
+    PLAYING_KEY_COUNT = KEY_F3
+};
+
+constexpr const char* KEY_NAMES[KEY_COUNT] = {"left", "right", "up", "down", "z",  "x",
+                                              "s",    "a",     "f3", "f4",   "f5", "escape"};
+constexpr i32 KEY_SYMBOLS[KEY_COUNT] = {SDLK_LEFT, SDLK_RIGHT, SDLK_UP, SDLK_DOWN,
+                                        SDLK_z,    SDLK_x,     SDLK_s,  SDLK_a,
+                                        SDLK_F3,   SDLK_F4,    SDLK_F5, SDLK_ESCAPE};
+
+// How often each playing key changes from held to released or back in a
+// random stretch (one frame in so many), so that some are held for long runs.
+constexpr u64 KEY_TOGGLE_ONE_IN[PLAYING_KEY_COUNT] = {25, 20, 30, 35, 9, 12, 40, 60};
+
+u32 bit(u32 key)
+{
+    return 1u << key;
+}
+
+u32 bit_if(bool condition, u32 key)
+{
+    return condition ? bit(key) : 0u;
+}
+
+enum stretch_kind_t : u32 {
+    STRETCH_RANDOM,   // every playing key toggles at random
+    STRETCH_CLIMB,    // throw the hook upwards, let it land, pull on the rope, jump
+    STRETCH_RUN_JUMP, // run one way and jump again and again
+    STRETCH_HOOK,     // throw the hook sideways or down, then reel it in with s
+    STRETCH_STAND,    // nothing held
+    STRETCH_KIND_COUNT
+};
+
+// Chances of the stretches, in per cent, in stretch_kind_t order.
+constexpr u64 STRETCH_PERCENT[STRETCH_KIND_COUNT] = {35, 30, 15, 12, 8};
+
+struct frame_t {
+    u32 keys; // KEY_* bits
+    u64 nanoseconds;
+};
+
+// What the writing of frames carries from one stretch to the next.
+struct writer_t {
+    u32 held;      // playing keys of the last frame written
+    u64 frame;     // frames written
+    u64 last_f5;   // frame of the last F5
+    bool any_f5;   // whether F5 came at all
+    u64 f4_one_in; // frames, on average, between two F4 presses
+};
+
+// The playing keys of frame `f` of a stretch, after the keys `held` of the
+// frame before (a key released for one frame is pressed again in the next).
+u32 stretch_keys(rng_t* rng, u32 kind, u64 f, u32 side, u64 flight, u32 held)
+{
+    switch (kind) {
+    case STRETCH_RANDOM:
+        for (u32 k = 0; k < PLAYING_KEY_COUNT; ++k) {
+            if (one_in(rng, KEY_TOGGLE_ONE_IN[k])) {
+                held ^= bit(k);
+            }
+        }
+        return held;
+    case STRETCH_CLIMB: {
+        bool throwing = f < 2; // x released at f 0, pressed at f 1
+        bool flying = f >= 2 && f < 2 + flight;
+        bool pulling = !throwing && !flying;
+        return bit_if(throwing || one_in(rng, 6), KEY_UP) | bit_if(f == 1 || pulling, KEY_X) |
+               bit_if(pulling && below(rng, 3) != 0, KEY_Z) |
+               bit_if(!throwing && one_in(rng, 3), side);
+    }
+    case STRETCH_RUN_JUMP:
+        return bit(side) | bit_if(f % 24 >= 4 && f % 24 < 4 + between(rng, 4, 16), KEY_Z) |
+               bit_if(one_in(rng, 20), KEY_DOWN);
+    case STRETCH_HOOK: {
+        bool reeling = f >= 2 + flight;
+        return bit_if(f < 2 && flight % 3 == 0, KEY_DOWN) |
+               bit_if(f == 1 || (reeling && one_in(rng, 4)), KEY_X) | bit_if(reeling, KEY_S) |
+               bit_if(f < 2 || one_in(rng, 5), side);
+    }
+    default:
+        return 0;
+    }
+}
+
+// Makes the next stretch of at most `room` frames from `rng`, after what
+// `writer` has written; advances `writer` past it. Returns the frame count.
+u64 make_stretch(rng_t* rng, writer_t* writer, u64 total_frames, u64 room, frame_t* frames)
+{
+    u64 roll = below(rng, 100);
+    u32 kind = 0;
+    while (kind + 1 < STRETCH_KIND_COUNT && roll >= STRETCH_PERCENT[kind]) {
+        roll -= STRETCH_PERCENT[kind];
+        kind += 1;
+    }
+    u64 length = between(rng, STRETCH_MIN, STRETCH_MAX);
+    if (length > room) {
+        length = room;
+    }
+    u32 side = one_in(rng, 2) ? KEY_LEFT : KEY_RIGHT;
+    u64 flight = between(rng, 8, 40); // frames the thrown hook flies before the pull or reel
+
+    for (u64 f = 0; f < length; ++f) {
+        u64 frame = writer->frame + 1;
+        u32 keys = frame == 1 ? bit(KEY_Z) : stretch_keys(rng, kind, f, side, flight, writer->held);
+        writer->held = keys;
+        // Function keys are held for one frame: each is one press.
+        keys |= bit_if(one_in(rng, F3_ONE_IN), KEY_F3);
+        keys |= bit_if(one_in(rng, writer->f4_one_in), KEY_F4);
+        bool f5_allowed =
+            frame >= F5_FIRST_FRAME && (!writer->any_f5 || frame - writer->last_f5 >= F5_MIN_GAP);
+        if (one_in(rng, F5_ONE_IN) && f5_allowed) {
+            keys |= bit(KEY_F5);
+            writer->last_f5 = frame;
+            writer->any_f5 = true;
+        }
+        keys |= bit_if(frame == total_frames, KEY_ESCAPE);
+        frames[f].keys = keys;
+        frames[f].nanoseconds = frame_nanoseconds(rng);
+        writer->frame = frame;
+    }
+    return length;
+}
+
+void write_frame(const frame_t* frame)
+{
+    char keys[96] = "";
+    for (u32 k = 0; k < KEY_COUNT; ++k) {
+        if (frame->keys & bit(k)) {
+            if (keys[0] != '\0') {
+                strcat(keys, ",");
+            }
+            strcat(keys, KEY_NAMES[k]);
+        }
+    }
+    printf("%" PRIu64 ".%09" PRIu64 " %s\n", frame->nanoseconds / NANOSECONDS_PER_SECOND,
+           frame->nanoseconds % NANOSECONDS_PER_SECOND, keys[0] != '\0' ? keys : "-");
+}
+
+// --- The game, for --climb: stub services, and the state saved and restored
+// in place (its records point at each other inside the block).
+
+void stub_submit_commands(const render_command_t*, i32)
+{}
+
+void stub_play_sound(const loaded_sound_t*)
+{}
+
+loaded_image_t stub_load_image(const char*)
+{
+    return loaded_image_t{0, 0, nullptr};
+}
+
+loaded_sound_t stub_load_sound(const char*)
+{
+    return loaded_sound_t{0, nullptr};
+}
+
+struct game_run_t {
+    void* memory; // GAME_MEMORY_SIZE bytes, the game_state_t at the start
+    game_input_t input;
+    u32 held; // KEY_* bits held as of the last frame run
+    platform_api_t services;
+};
+
+struct game_save_t {
+    game_state_t* state; // sizeof(game_state_t) bytes
+    game_input_t input;
+    u32 held;
+};
+
+void save_game(const game_run_t* run, game_save_t* save)
+{
+    memcpy(save->state, run->memory, sizeof(game_state_t));
+    save->input = run->input;
+    save->held = run->held;
+}
+
+void restore_game(game_run_t* run, const game_save_t* save)
+{
+    memcpy(run->memory, save->state, sizeof(game_state_t));
+    run->input = save->input;
+    run->held = save->held;
+}
+
+// Runs frames as tethrix-replay does: released keys go up, then newly held
+// ones go down, then the frame.
+void run_frames(game_run_t* run, const frame_t* frames, u64 count)
+{
+    for (u64 f = 0; f < count; ++f) {
+        u32 keys = frames[f].keys;
+        for (u32 k = 0; k < KEY_COUNT; ++k) {
+            if ((run->held & bit(k)) && !(keys & bit(k))) {
+                apply_key_event(&run->input, KEY_SYMBOLS[k], false);
+            }
+        }
+        for (u32 k = 0; k < KEY_COUNT; ++k) {
+            if (!(run->held & bit(k)) && (keys & bit(k))) {
+                apply_key_event(&run->input, KEY_SYMBOLS[k], true);
+            }
+        }
+        run->held = keys;
+        f64 dt = (f64)frames[f].nanoseconds / (f64)NANOSECONDS_PER_SECOND;
+        game_update_and_render(run->memory, GAME_MEMORY_SIZE, dt, &run->input, &run->services);
+    }
+}
+
+// How high the box stands, in tiles; the camera follows it up the shaft.
+f32 height_of(const game_run_t* run)
+{
+    const game_state_t* state = (const game_state_t*)run->memory;
+    return state->entities[0].position.y;
+}
+
+bool parse_u64(const char* text, u64 limit, u64* value)
+{
+    if (text[0] < '0' || text[0] > '9') {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long parsed = strtoull(text, &end, 10);
+    if (errno == ERANGE || *end != '\0' || parsed > limit) {
+        return false;
+    }
+    *value = parsed;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool climb = argc > 1 && strcmp(argv[1], "--climb") == 0;
+    i32 first = climb ? 2 : 1;
+    u64 seed = 0;
+    u64 total = 0;
+    if (argc != first + 2 || !parse_u64(argv[first], UINT64_MAX, &seed) ||
+        !parse_u64(argv[first + 1], MAX_FRAMES, &total) || total == 0) {
+        fprintf(stderr,
+                "usage: tethrix-make-scripts [--climb] SEED FRAMES  (FRAMES 1 to %" PRIu64 ")\n",
+                MAX_FRAMES);
+        return 2;
+    }
+
+    game_run_t run = {};
+    game_save_t save = {};
+    if (climb) {
+        run.memory = calloc(1, GAME_MEMORY_SIZE);
+        save.state = (game_state_t*)malloc(sizeof(game_state_t));
+        if (!run.memory || !save.state) {
+            fprintf(stderr, "tethrix-make-scripts: cannot allocate the game memory\n");
+            return 1;
+        }
+        run.services = {stub_submit_commands, stub_play_sound, stub_load_image, stub_load_sound};
+    }
+
+    rng_t rng = {seed};
+    writer_t writer = {};
+    writer.f4_one_in = climb ? F4_CLIMB_ONE_IN : F4_ONE_IN;
+    frame_t frames[STRETCH_MAX];
+    u64 stretch = 0;
+    // A candidate is judged where the box comes to rest, not in mid-jump.
+    frame_t settle[CLIMB_SETTLE_FRAMES];
+    for (frame_t& frame : settle) {
+        frame = frame_t{0, STEP_NANOSECONDS};
+    }
+    printf("# tethrix-make-scripts%s %" PRIu64 " %" PRIu64 "\n", climb ? " --climb" : "", seed,
+           total);
+    while (writer.frame < total) {
+        u64 room = total - writer.frame;
+        stretch += 1;
+        if (!climb) {
+            u64 count = make_stretch(&rng, &writer, total, room, frames);
+            for (u64 f = 0; f < count; ++f) {
+                write_frame(&frames[f]);
+            }
+            continue;
+        }
+        // Try the candidates from the same start and keep the best one's seed.
+        u32 candidates = stretch % CLIMB_UNCHOSEN_EVERY == 0 ? 1 : CLIMB_CANDIDATES;
+        u64 candidate_seeds[CLIMB_CANDIDATES];
+        for (u32 c = 0; c < candidates; ++c) {
+            candidate_seeds[c] = next_u64(&rng);
+        }
+        u64 best_seed = candidate_seeds[0];
+        if (candidates > 1) {
+            save_game(&run, &save);
+            f32 best_height = 0.0f;
+            for (u32 c = 0; c < candidates; ++c) {
+                rng_t candidate_rng = {candidate_seeds[c]};
+                writer_t candidate_writer = writer;
+                u64 count = make_stretch(&candidate_rng, &candidate_writer, total, room, frames);
+                run_frames(&run, frames, count);
+                run_frames(&run, settle, CLIMB_SETTLE_FRAMES);
+                f32 height = height_of(&run);
+                if (c == 0 || height > best_height) {
+                    best_height = height;
+                    best_seed = candidate_seeds[c];
+                }
+                restore_game(&run, &save);
+            }
+        }
+        rng_t chosen_rng = {best_seed};
+        u64 count = make_stretch(&chosen_rng, &writer, total, room, frames);
+        run_frames(&run, frames, count);
+        for (u64 f = 0; f < count; ++f) {
+            write_frame(&frames[f]);
+        }
+    }
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        fprintf(stderr, "tethrix-make-scripts: cannot write the script: %s\n", strerror(errno));
+        return 1;
+    }
+    return 0;
+}
