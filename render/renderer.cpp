@@ -8,8 +8,8 @@
 // the call in the console output and never change.
 
 // Programmer's errors (a texture slot outside 0..31, a negative point count)
-// are caught in every build, so a bad index never reaches the arrays.
-#undef NDEBUG
+// are asserts; the build keeps asserts on in every build type, so a bad index
+// never reaches the arrays.
 #include <cassert>
 
 #include "render/renderer.h"
