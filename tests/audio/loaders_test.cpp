@@ -263,5 +263,6 @@ TEST(DataFiles, SoundsAreShortLoudUnclippedMonoClips)
         EXPECT_GT(peak, 16384) << "loud";
         EXPECT_LT(peak, 32000) << "not clipped";
         EXPECT_EQ(sound.samples[0], 0) << "starts without a click";
+        free(const_cast<wav_header_t*>(header));
     }
 }
