@@ -36,7 +36,7 @@ if [ "${1:-}" = "--play" ]; then
         echo "no window titled Tethrix appeared" >"$out/play-error"
         exit 1
     fi
-    # Let the first frames run, which load the assets, before quitting.
+    # Let the game run a few frames past its start before quitting.
     sleep 1
     xdotool windowfocus --sync "$window"
     xdotool keydown Escape
