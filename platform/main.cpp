@@ -7,21 +7,22 @@
 
 #include <cstdlib>
 
-int main(int, char **) {
-  shell_t shell = {};
-  const shell_seams_t seams = shell_real_seams();
-  if (!shell_startup(&shell, &seams)) {
-    return 1;
-  }
-  for (;;) {
-    switch (shell_run_pass(&shell, &seams)) {
-    case SHELL_QUIT:
-      // Closing the window: nothing else is released or drawn.
-      exit(0);
-    case SHELL_STOP:
-      return 0;
-    case SHELL_CONTINUE:
-      break;
+int main(int, char**)
+{
+    shell_t shell = {};
+    const shell_seams_t seams = shell_real_seams();
+    if (!shell_startup(&shell, &seams)) {
+        return 1;
     }
-  }
+    for (;;) {
+        switch (shell_run_pass(&shell, &seams)) {
+        case SHELL_QUIT:
+            // Closing the window: nothing else is released or drawn.
+            exit(0);
+        case SHELL_STOP:
+            return 0;
+        case SHELL_CONTINUE:
+            break;
+        }
+    }
 }

@@ -9,120 +9,134 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
-shell_seams_t shell_real_seams() {
-  shell_seams_t seams = {};
-  seams.poll_event = SDL_PollEvent;
-  seams.set_fullscreen = SDL_SetWindowFullscreen;
-  seams.swap_window = SDL_GL_SwapWindow;
-  seams.get_window_size = SDL_GetWindowSize;
-  seams.delete_context = SDL_GL_DeleteContext;
-  seams.read_clock = clock_gettime;
-  seams.renderer_init = renderer_init;
-  seams.game_update = game_update_and_render;
-  return seams;
+shell_seams_t shell_real_seams()
+{
+    shell_seams_t seams = {};
+    seams.poll_event = SDL_PollEvent;
+    seams.set_fullscreen = SDL_SetWindowFullscreen;
+    seams.swap_window = SDL_GL_SwapWindow;
+    seams.get_window_size = SDL_GetWindowSize;
+    seams.delete_context = SDL_GL_DeleteContext;
+    seams.read_clock = clock_gettime;
+    seams.renderer_init = renderer_init;
+    seams.game_update = game_update_and_render;
+    return seams;
 }
 
-static void print_type_sizes() {
-  printf("u8 :%d\n", int(sizeof(u8)));
-  printf("u16 :%d\n", int(sizeof(u16)));
-  printf("u32 :%d\n", int(sizeof(u32)));
-  printf("u64 :%d\n", int(sizeof(u64)));
-  printf("i8 :%d\n", int(sizeof(i8)));
-  printf("i16 :%d\n", int(sizeof(i16)));
-  printf("i32 :%d\n", int(sizeof(i32)));
-  printf("i64 :%d\n", int(sizeof(i64)));
+static void print_type_sizes()
+{
+    printf("u8 :%d\n", int(sizeof(u8)));
+    printf("u16 :%d\n", int(sizeof(u16)));
+    printf("u32 :%d\n", int(sizeof(u32)));
+    printf("u64 :%d\n", int(sizeof(u64)));
+    printf("i8 :%d\n", int(sizeof(i8)));
+    printf("i16 :%d\n", int(sizeof(i16)));
+    printf("i32 :%d\n", int(sizeof(i32)));
+    printf("i64 :%d\n", int(sizeof(i64)));
 }
 
 // The device stream the mixer fills: 48 kHz, 16-bit stereo, 2048-frame
 // buffers. A device that cannot be opened leaves the game silent, not stopped.
-static void open_audio() {
-  const int AUDIO_FREQUENCY = 48000; // Hz
-  const int AUDIO_CHANNELS = 2;
-  const int AUDIO_BUFFER_FRAMES = 2048; // sample frames per callback
-  SDL_AudioSpec desired = {};
-  desired.freq = AUDIO_FREQUENCY;
-  desired.format = AUDIO_S16LSB;
-  desired.channels = AUDIO_CHANNELS;
-  desired.samples = AUDIO_BUFFER_FRAMES;
-  desired.callback = mix_audio;
-  desired.userdata = nullptr;
-  SDL_AudioSpec obtained = {};
-  if (SDL_OpenAudio(&desired, &obtained) < 0) {
-    fprintf(stderr, "Failed to open audio: %s\n", SDL_GetError());
-  } else if (obtained.format != desired.format) {
-    fprintf(stderr, "We didn't get i16 audio format.\n");
-  }
-  // Unpaused even after a failed open: it does nothing then.
-  SDL_PauseAudio(0);
+static void open_audio()
+{
+    const int AUDIO_FREQUENCY = 48000; // Hz
+    const int AUDIO_CHANNELS = 2;
+    const int AUDIO_BUFFER_FRAMES = 2048; // sample frames per callback
+    SDL_AudioSpec desired = {};
+    desired.freq = AUDIO_FREQUENCY;
+    desired.format = AUDIO_S16LSB;
+    desired.channels = AUDIO_CHANNELS;
+    desired.samples = AUDIO_BUFFER_FRAMES;
+    desired.callback = mix_audio;
+    desired.userdata = nullptr;
+    SDL_AudioSpec obtained = {};
+    if (SDL_OpenAudio(&desired, &obtained) < 0) {
+        fprintf(stderr, "Failed to open audio: %s\n", SDL_GetError());
+    } else if (obtained.format != desired.format) {
+        fprintf(stderr, "We didn't get i16 audio format.\n");
+    }
+    // Unpaused even after a failed open: it does nothing then.
+    SDL_PauseAudio(0);
 }
 
-bool shell_startup(shell_t *shell, const shell_seams_t *seams) {
-  // Console diagnostics appear as they are printed, also through a pipe.
-  setvbuf(stdout, nullptr, _IOLBF, 0);
-  print_type_sizes();
+bool shell_startup(shell_t* shell, const shell_seams_t* seams)
+{
+    // Console diagnostics appear as they are printed, also through a pipe.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    print_type_sizes();
 
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) {
-    fprintf(stderr, "Could not initialise SDL: %s\n", SDL_GetError());
-    return false;
-  }
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) {
+        fprintf(stderr, "Could not initialise SDL: %s\n", SDL_GetError());
+        return false;
+    }
+    // With no display SDL falls back to a video driver that shows nothing;
+    // the game would then run unseen, with no window to stop it from.
+    const char* video_driver = SDL_GetCurrentVideoDriver();
+    if (video_driver == nullptr || strcmp(video_driver, "offscreen") == 0 ||
+        strcmp(video_driver, "dummy") == 0) {
+        fprintf(stderr,
+                "Could not initialise SDL: no display to show the window on (only the '%s' "
+                "video driver)\n",
+                video_driver != nullptr ? video_driver : "none");
+        return false;
+    }
 
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 5);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
-  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 5);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 5);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 5);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
 
-  const int WINDOW_WIDTH = 1280; // pixels
-  const int WINDOW_HEIGHT = 720; // pixels
-  shell->window = SDL_CreateWindow(
-      "Tethrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_WIDTH,
-      WINDOW_HEIGHT,
-      SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
-  if (shell->window == nullptr) {
-    fprintf(stderr, "Could not create the window: %s\n", SDL_GetError());
-    return false;
-  }
+    const int WINDOW_WIDTH = 1280; // pixels
+    const int WINDOW_HEIGHT = 720; // pixels
+    shell->window = SDL_CreateWindow("Tethrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     WINDOW_WIDTH, WINDOW_HEIGHT,
+                                     SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    if (shell->window == nullptr) {
+        fprintf(stderr, "Could not create the window: %s\n", SDL_GetError());
+        return false;
+    }
 
-  shell->context = SDL_GL_CreateContext(shell->window);
-  if (shell->context == nullptr) {
-    fprintf(stderr, "Could not create the OpenGL context: %s\n",
-            SDL_GetError());
-    return false;
-  }
-  // Fails where there is no vertical sync (as under Xvfb); the loop then
-  // runs unpaced, which the game's fixed steps absorb.
-  SDL_GL_SetSwapInterval(1);
+    shell->context = SDL_GL_CreateContext(shell->window);
+    if (shell->context == nullptr) {
+        fprintf(stderr, "Could not create the OpenGL context: %s\n", SDL_GetError());
+        return false;
+    }
+    // Fails where there is no vertical sync (as under Xvfb); the loop then
+    // runs unpaced, which the game's fixed steps absorb.
+    SDL_GL_SetSwapInterval(1);
 
-  shell->render_block = calloc(1, RENDER_BLOCK_SIZE);
-  if (shell->render_block == nullptr) {
-    fprintf(stderr, "Could not allocate the %llu-byte render block\n",
-            (unsigned long long)RENDER_BLOCK_SIZE);
-    return false;
-  }
-  int width = 0;
-  int height = 0;
-  seams->get_window_size(shell->window, &width, &height);
-  seams->renderer_init(shell->render_block, width, height);
+    shell->render_block = calloc(1, RENDER_BLOCK_SIZE);
+    if (shell->render_block == nullptr) {
+        fprintf(stderr, "Could not allocate the %llu-byte render block\n",
+                (unsigned long long)RENDER_BLOCK_SIZE);
+        return false;
+    }
+    int width = 0;
+    int height = 0;
+    seams->get_window_size(shell->window, &width, &height);
+    seams->renderer_init(shell->render_block, width, height);
 
-  open_audio();
+    open_audio();
 
-  shell->input = {};
+    shell->input = {};
 
-  shell->game_memory_size = GAME_MEMORY_SIZE;
-  shell->game_memory = calloc(1, size_t(GAME_MEMORY_SIZE));
-  if (shell->game_memory == nullptr) {
-    fprintf(stderr, "Could not allocate the %llu-byte game memory\n",
-            (unsigned long long)GAME_MEMORY_SIZE);
-    return false;
-  }
+    shell->game_memory_size = GAME_MEMORY_SIZE;
+    shell->game_memory = calloc(1, size_t(GAME_MEMORY_SIZE));
+    if (shell->game_memory == nullptr) {
+        fprintf(stderr, "Could not allocate the %llu-byte game memory\n",
+                (unsigned long long)GAME_MEMORY_SIZE);
+        return false;
+    }
 
-  shell->services.submit_commands = renderer_execute;
-  shell->services.play_sound = play_sound;
-  shell->services.load_image = load_image;
-  shell->services.load_sound = load_sound;
+    shell->services.submit_commands = renderer_execute;
+    shell->services.play_sound = play_sound;
+    shell->services.load_image = load_image;
+    shell->services.load_sound = load_sound;
 
-  shell->is_fullscreen = false;
-  shell_start_clock(shell, seams);
-  return true;
+    shell->is_fullscreen = false;
+    shell_start_clock(shell, seams);
+    return true;
 }

@@ -12,6 +12,8 @@ packages=(
   g++-multilib googletest libsdl2-dev:i386 libgl-dev:i386 libgl1-mesa-dri:i386 libstb-dev:i386
   # headless tests: a display, keys, screenshots, software OpenGL
   xvfb xdotool imagemagick libgl1-mesa-dri
+  # a window manager, for the fullscreen test (without one SDL only pretends)
+  openbox
   # sanitizers and fuzzing
   clang-14 libclang-rt-14-dev
   # packaging

@@ -1,0 +1,224 @@
+# Shared helpers of the end-to-end tests, sourced by each test script. A test
+# runs the real tethrix on the display that tests/support/with-xvfb.sh gave
+# it, in a scratch directory holding a copy of data/, with the audio device
+# stream captured by SDL's disk driver; it drives the game with xdotool and
+# reads it back from screenshots, its output, its exit status and the audio.
+# Every wait polls with a generous limit: CI machines may be slow and busy.
+#
+# A test script starts with:  source "$(dirname "$0")/lib.sh"; e2e_init "$@"
+# where its arguments are the tethrix program and the e2e_find_clip tool.
+# Set E2E_KEEP=1 to keep the scratch directory for a look afterwards.
+
+E2E_REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+E2E_TIMEOUT=${E2E_TIMEOUT:-60} # seconds, the limit of every wait
+
+# The screen space of the game: x from -1 to 1, y from -0.5625 to 0.5625, y up.
+readonly SPACE_HALF_HEIGHT=0.5625
+
+fail()
+{
+    echo "FAIL: $*" >&2
+    e2e_report
+    exit 1
+}
+
+note()
+{
+    echo "-- $*"
+}
+
+# Prints what the game wrote, for the log of a failed test.
+e2e_report()
+{
+    local f
+    for f in stdout stderr; do
+        if [ -s "$E2E_DIR/$f" ]; then
+            echo "---- game $f (last lines):" >&2
+            tail -n 20 "$E2E_DIR/$f" >&2
+        fi
+    done
+    echo "---- scratch directory: $E2E_DIR" >&2
+}
+
+e2e_cleanup()
+{
+    if [ -n "${GAME_PID:-}" ] && kill -0 "$GAME_PID" 2>/dev/null; then
+        kill -KILL "$GAME_PID" 2>/dev/null
+        wait "$GAME_PID" 2>/dev/null
+    fi
+    if [ -z "${E2E_KEEP:-}" ]; then
+        rm -rf "$E2E_DIR"
+    fi
+}
+
+e2e_init()
+{
+    TETHRIX=$(realpath "${1:?the tethrix program}")
+    FIND_CLIP=$(realpath "${2:?the e2e_find_clip tool}")
+    [ -x "$TETHRIX" ] || { echo "no program at $TETHRIX" >&2; exit 1; }
+    [ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: run under tests/support/with-xvfb.sh" >&2; exit 1; }
+    E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/tethrix-e2e.XXXXXX")
+    cp -r "$E2E_REPO/data" "$E2E_DIR/data"
+    E2E_AUDIO=$E2E_DIR/audio.raw
+    GAME_PID=
+    WINDOW=
+    trap e2e_cleanup EXIT
+}
+
+# wait_until DESCRIPTION COMMAND...: polls COMMAND every 0.1 s until it
+# succeeds; fails the test after E2E_TIMEOUT seconds.
+wait_until()
+{
+    local what=$1
+    shift
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    while ! "$@"; do
+        if [ $SECONDS -ge $deadline ]; then
+            fail "timed out after ${E2E_TIMEOUT}s waiting for $what"
+        fi
+        sleep 0.1
+    done
+}
+
+# start_game [VAR=VALUE...]: starts tethrix in the scratch directory with the
+# disk audio driver (or what the arguments set instead) and waits for its
+# window, which becomes $WINDOW.
+start_game()
+{
+    rm -f "$E2E_AUDIO"
+    (
+        cd "$E2E_DIR" &&
+            exec env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$E2E_AUDIO" "$@" "$TETHRIX" \
+                >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr"
+    ) &
+    GAME_PID=$!
+    wait_until "the Tethrix window" find_window
+    # No window manager: give the window the keyboard ourselves.
+    xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+}
+
+find_window()
+{
+    kill -0 "$GAME_PID" 2>/dev/null || fail "tethrix ended before its window appeared"
+    WINDOW=$(xdotool search --onlyvisible --name '^Tethrix$' 2>/dev/null | head -n1)
+    [ -n "$WINDOW" ]
+}
+
+game_running()
+{
+    kill -0 "$GAME_PID" 2>/dev/null
+}
+
+game_ended()
+{
+    ! kill -0 "$GAME_PID" 2>/dev/null
+}
+
+# wait_exit: waits for the game to end and sets $GAME_STATUS.
+wait_exit()
+{
+    wait_until "tethrix to end" game_ended
+    wait "$GAME_PID"
+    GAME_STATUS=$?
+    GAME_PID=
+}
+
+# press KEY [SECONDS]: one press, held for SECONDS (0.2 by default) so that the
+# key-down and key-up land in different frames.
+press()
+{
+    xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+    xdotool keydown "$1"
+    sleep "${2:-0.2}"
+    xdotool keyup "$1"
+}
+
+# window_size: prints "WIDTH HEIGHT" of $WINDOW.
+window_size()
+{
+    xdotool getwindowgeometry --shell "$WINDOW" |
+        awk -F= '$1 == "WIDTH" { w = $2 } $1 == "HEIGHT" { h = $2 } END { print w, h }'
+}
+
+# screenshot NAME: a picture of the game's window into $E2E_DIR/NAME.png;
+# prints its path.
+screenshot()
+{
+    local path=$E2E_DIR/$1.png
+    import -window "$WINDOW" "$path" 2>/dev/null || fail "import could not take $1"
+    echo "$path"
+}
+
+# pixel IMAGE X Y: prints "R G B" (0 to 255) of one pixel, X from the left,
+# Y from the top.
+pixel()
+{
+    convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null |
+        sed -n 's/^[^(]*(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1 \2 \3/p' |
+        awk '{ printf "%d %d %d\n", $1, $2, $3 }'
+}
+
+# image_size IMAGE: prints "WIDTH HEIGHT".
+image_size()
+{
+    identify -format '%w %h' "$1"
+}
+
+# near "R G B" "R G B" TOLERANCE: true when every channel differs by at most
+# TOLERANCE.
+near()
+{
+    awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN {
+        split(a, p, " "); split(b, q, " ");
+        for (i = 1; i <= 3; i++) { d = p[i] - q[i]; if (d < 0) d = -d; if (d > t) exit 1 }
+        exit 0 }'
+}
+
+# expect_pixel IMAGE X Y "R G B" TOLERANCE WHAT
+expect_pixel()
+{
+    local got
+    got=$(pixel "$1" "$2" "$3")
+    near "$got" "$4" "$5" || fail "$6: pixel ($2, $3) is ($got), expected ($4) within $5"
+}
+
+# The letterboxed 16:9 viewport for a window of WIDTH x HEIGHT, as the
+# renderer sets it: prints "X Y W H" with Y counted from the bottom.
+viewport()
+{
+    awk -v w="$1" -v h="$2" 'BEGIN {
+        r = 1.7777777777777777;
+        if (h > 0 && w / h < r) { vw = w; vh = int(w / r); x = 0; y = int((h - vh) / 2) }
+        else { vh = h; vw = int(r * h); y = 0; x = int((w - vw) / 2) }
+        print x, y, vw, vh }'
+}
+
+# to_pixel SX SY WIDTH HEIGHT: the window pixel (X from the left, Y from the
+# top) whose area holds the point (SX, SY) of the screen space.
+to_pixel()
+{
+    local v
+    v=$(viewport "$3" "$4")
+    awk -v sx="$1" -v sy="$2" -v v="$v" -v h="$4" -v hh="$SPACE_HALF_HEIGHT" 'BEGIN {
+        split(v, p, " ");
+        fx = p[1] + (sx + 1) / 2 * p[3];
+        fy_bottom = p[2] + (sy + hh) / (2 * hh) * p[4];
+        x = int(fx); y = h - 1 - int(fy_bottom);
+        print x, y }'
+}
+
+# captured_clip CLIP [MIN_FRAME]: true when the clip's samples appear in the
+# captured stream (from MIN_FRAME on); sets CLIP_FRAME. A stream whose left
+# and right samples differ fails the test at once.
+captured_clip()
+{
+    local out status
+    out=$("$FIND_CLIP" "$1" "$E2E_AUDIO" "${2:-0}")
+    status=$?
+    case $status in
+    0) CLIP_FRAME=$out ;;
+    2) fail "left and right differ in the captured audio: $out" ;;
+    3) return 1 ;; # no stream yet
+    esac
+    [ $status -eq 0 ]
+}

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Start-up and the ways out, one case per run:
+#   escape     - the type sizes on stdout, the 1280x720 "Tethrix" window, every
+#                asset loaded, Escape ends with status 0
+#   sigterm    - SIGTERM (what closing the window does) ends with status 0
+#   no_audio   - without an audio device the game says so and still runs
+#   no_display - without a display: one clear line on stderr and status 1
+# Usage: startup.sh TETHRIX FIND_CLIP CASE
+source "$(dirname "$0")/lib.sh"
+e2e_init "$1" "$2"
+case_name=${3:?case}
+
+expected_sizes=$'u8 :1\nu16 :2\nu32 :4\nu64 :8\ni8 :1\ni16 :2\ni32 :4\ni64 :8'
+
+check_type_sizes()
+{
+    local got
+    got=$(head -n 8 "$E2E_DIR/stdout")
+    [ "$got" = "$expected_sizes" ] || fail "stdout does not begin with the eight type sizes: $got"
+}
+
+# The title screen is up: the planet's middle is drawn (not the black clear).
+title_drawn()
+{
+    local shot
+    shot=$(screenshot title)
+    ! near "$(pixel "$shot" 560 300)" "0 0 0" 8
+}
+
+case $case_name in
+escape)
+    start_game
+    [ "$(xdotool getwindowname "$WINDOW")" = "Tethrix" ] || fail "window name"
+    [ "$(window_size)" = "1280 720" ] || fail "window is $(window_size), not 1280 720"
+    wait_until "the title screen" title_drawn
+    check_type_sizes
+    if grep -q "^Failed" "$E2E_DIR/stderr"; then
+        fail "a load or the audio device failed: $(grep '^Failed' "$E2E_DIR/stderr")"
+    fi
+    press Escape
+    wait_exit
+    [ "$GAME_STATUS" -eq 0 ] || fail "Escape ended with status $GAME_STATUS"
+    ;;
+sigterm)
+    start_game
+    wait_until "the title screen" title_drawn
+    kill -TERM "$GAME_PID"
+    wait_exit
+    [ "$GAME_STATUS" -eq 0 ] || fail "SIGTERM ended with status $GAME_STATUS"
+    check_type_sizes
+    ;;
+no_audio)
+    start_game SDL_AUDIODRIVER=alsa
+    wait_until "the title screen" title_drawn
+    grep -Eq '^Failed to open audio: .+' "$E2E_DIR/stderr" ||
+        fail "no 'Failed to open audio: ...' line on stderr"
+    # Still playing: z starts the game, which takes the planet away.
+    press z
+    play_started() { near "$(pixel "$(screenshot play)" 560 300)" "0 0 0" 8; }
+    wait_until "play to start" play_started
+    press Escape
+    wait_exit
+    [ "$GAME_STATUS" -eq 0 ] || fail "Escape ended with status $GAME_STATUS"
+    ;;
+no_display)
+    # A session's private runtime directory, as a login has: without one the
+    # Wayland client library adds a complaint of its own on stderr.
+    mkdir -m 700 "$E2E_DIR/runtime"
+    (cd "$E2E_DIR" && exec env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$E2E_DIR/runtime" \
+        SDL_AUDIODRIVER=dummy \
+        timeout "$E2E_TIMEOUT" "$TETHRIX" >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr")
+    status=$?
+    [ "$status" -eq 1 ] || fail "without a display the status is $status, not 1"
+    [ "$(wc -l <"$E2E_DIR/stderr")" -eq 1 ] || fail "stderr is not one line: $(cat "$E2E_DIR/stderr")"
+    grep -Eq '^Could not initialise SDL: .+' "$E2E_DIR/stderr" ||
+        fail "stderr does not say what failed: $(cat "$E2E_DIR/stderr")"
+    check_type_sizes
+    ;;
+*)
+    fail "unknown case $case_name"
+    ;;
+esac
+note "$case_name: passed"
