@@ -6,7 +6,8 @@
 # Every wait polls with a generous limit: CI machines may be slow and busy.
 #
 # A test script starts with:  source "$(dirname "$0")/lib.sh"; e2e_init "$@"
-# where its arguments are the tethrix program and the e2e_find_clip tool.
+# where its arguments are the tethrix program and the e2e_find_clip tool (which
+# only tests that listen to the audio need).
 # Set E2E_KEEP=1 to keep the scratch directory for a look afterwards.
 
 E2E_REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -54,7 +55,7 @@ e2e_cleanup()
 e2e_init()
 {
     TETHRIX=$(realpath "${1:?the tethrix program}")
-    FIND_CLIP=$(realpath "${2:?the e2e_find_clip tool}")
+    FIND_CLIP=${2:+$(realpath "$2")}
     [ -x "$TETHRIX" ] || { echo "no program at $TETHRIX" >&2; exit 1; }
     [ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: run under tests/support/with-xvfb.sh" >&2; exit 1; }
     E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/tethrix-e2e.XXXXXX")
