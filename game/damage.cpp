@@ -13,12 +13,12 @@
 #include <math.h>
 #include <stdio.h>
 
-constexpr i32 HURT_STEPS = 60;            // steps of invulnerability after a hit
-constexpr f32 DEATH_SECONDS = 3.0f;       // seconds on the death screen
-constexpr i32 HARD_FALL_STEPS = 20;       // a landing hurts only after more falling steps
+constexpr i32 HURT_STEPS = 60;             // steps of invulnerability after a hit
+constexpr f32 DEATH_SECONDS = 3.0f;        // seconds on the death screen
+constexpr i32 HARD_FALL_STEPS = 20;        // a landing hurts only after more falling steps
 constexpr f32 HARD_LANDING_SPEED = -19.0f; // tiles/s; a landing hurts only below it
-constexpr f32 KNOCKBACK_SPEED = 20.0f;    // tiles/s, walker contact
-constexpr f32 HOOK_BOUNCE_SPEED = 10.0f;  // tiles/s, hook off a walker
+constexpr f32 KNOCKBACK_SPEED = 20.0f;     // tiles/s, walker contact
+constexpr f32 HOOK_BOUNCE_SPEED = 10.0f;   // tiles/s, hook off a walker
 constexpr i32 NEIGHBOURHOOD_BUCKETS = 3;
 
 void update_walker(game_state_t* state, entity_t* walker)
@@ -96,8 +96,8 @@ void player_contacts(game_state_t* state, platform_api_t* services, const row_bu
                     f32 length = sqrtf(dx * dx + dy * dy);
                     player->velocity = vec2_t{0.0f, 0.0f};
                     if (length > 0.0f) {
-                        player->velocity = vec2_t{KNOCKBACK_SPEED * dx / length,
-                                                  KNOCKBACK_SPEED * dy / length};
+                        player->velocity =
+                            vec2_t{KNOCKBACK_SPEED * dx / length, KNOCKBACK_SPEED * dy / length};
                     }
                 }
             }
