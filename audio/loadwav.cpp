@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 static const char* const WAV_SOURCE_NAME = "loadwav.cpp";
@@ -57,7 +58,18 @@ wav_header_t* wav_load(FILE* file)
 
     // Measure the file: its size is the position of its end. A stream that
     // cannot seek (a pipe) or reports no size (a directory) is refused here
-    // rather than read into a block of a made-up size.
+    // rather than read into a block of a made-up size. A directory is told
+    // apart first: it reports an end of 2 GiB - 1 in the i386 build, which
+    // would otherwise cost a 2 GiB block before the read fails. The look
+    // leaves errno as it was, since the rejection line reports it.
+    int pending_errno = errno;
+    struct stat info;
+    bool is_directory = fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
+    errno = pending_errno;
+    if (is_directory) {
+        wav_reject(WAV_LINE_UNMEASURABLE, "Cannot measure the size of the file!");
+        return nullptr;
+    }
     long start = ftell(file);
     if (start < 0 || fseek(file, 0, SEEK_END) != 0) {
         wav_reject(WAV_LINE_UNMEASURABLE, "Cannot measure the size of the file!");
