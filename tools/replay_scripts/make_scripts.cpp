@@ -30,6 +30,7 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -303,16 +304,25 @@ struct game_save_t {
     u32 held;
 };
 
+// Only the records handed out are copied: the game never reads a record past
+// entity_count before allocate_entity has cleared it.
+void copy_state(game_state_t* to, const game_state_t* from)
+{
+    memcpy((void*)to, (const void*)from, offsetof(game_state_t, entities));
+    memcpy((void*)to->entities, (const void*)from->entities, from->entity_count * sizeof(entity_t));
+    memcpy((void*)to->entity_lists, (const void*)from->entity_lists, sizeof(from->entity_lists));
+}
+
 void save_game(const game_run_t* run, game_save_t* save)
 {
-    memcpy(save->state, run->memory, sizeof(game_state_t));
+    copy_state(save->state, (const game_state_t*)run->memory);
     save->input = run->input;
     save->held = run->held;
 }
 
 void restore_game(game_run_t* run, const game_save_t* save)
 {
-    memcpy(run->memory, save->state, sizeof(game_state_t));
+    copy_state((game_state_t*)run->memory, save->state);
     run->input = save->input;
     run->held = save->held;
 }
