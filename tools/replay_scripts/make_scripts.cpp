@@ -5,8 +5,8 @@
 //   FRAMES  how many frame lines to write (1 to 1000000); the last one
 //           presses Escape, so the run ends with "quit".
 //   --climb plays the game while writing: each stretch of frames is chosen
-//           from 24 random candidates, each run on the game itself, as the
-//           one after which the box comes to rest highest (every twelfth
+//           from 48 random candidates, each run on the game itself, as the
+//           one after which the box comes to rest highest (every thirtieth
 //           stretch is taken as it comes, falls and deaths included). Random
 //           keys alone keep the box in the bottom room; climbing reaches the
 //           ledges, the long falls and the deaths higher up. Its scripts
@@ -56,8 +56,8 @@ constexpr u64 F5_FIRST_FRAME = 200;   // frames before the first reload may come
 
 constexpr u64 STRETCH_MIN = 20;          // frames
 constexpr u64 STRETCH_MAX = 60;          // frames
-constexpr u32 CLIMB_CANDIDATES = 24;     // stretches tried for each one written
-constexpr u64 CLIMB_UNCHOSEN_EVERY = 12; // every so many stretches is taken as it comes
+constexpr u32 CLIMB_CANDIDATES = 48;     // stretches tried for each one written
+constexpr u64 CLIMB_UNCHOSEN_EVERY = 30; // every so many stretches is taken as it comes
 constexpr u64 CLIMB_SETTLE_FRAMES = 30;  // idle frames run after a candidate before it is judged
 
 struct rng_t {
