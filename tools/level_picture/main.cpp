@@ -30,6 +30,8 @@ int main(int argc, char** argv)
     u8* pixels = (u8*)malloc((size_t)LEVEL_PICTURE_WIDTH * LEVEL_PICTURE_HEIGHT * 4);
     if (!state || !pixels) {
         fprintf(stderr, "tethrix-level-picture: out of memory\n");
+        free(state);
+        free(pixels);
         return 1;
     }
     generate_level(state);
@@ -40,8 +42,15 @@ int main(int argc, char** argv)
     pictures.walker = load_image("data/walker.png");
     render_level_picture(state, &pictures, pixels);
 
-    if (!stbi_write_png(output, LEVEL_PICTURE_WIDTH, LEVEL_PICTURE_HEIGHT, 4, pixels,
-                        LEVEL_PICTURE_WIDTH * 4)) {
+    int written = stbi_write_png(output, LEVEL_PICTURE_WIDTH, LEVEL_PICTURE_HEIGHT, 4, pixels,
+                                 LEVEL_PICTURE_WIDTH * 4);
+    // A tool, unlike the game, gives back what it took before it returns.
+    free(pictures.tile.pixels);
+    free(pictures.heart.pixels);
+    free(pictures.walker.pixels);
+    free(pixels);
+    free(state);
+    if (!written) {
         fprintf(stderr, "tethrix-level-picture: could not write '%s'\n", output);
         return 1;
     }
