@@ -9,6 +9,12 @@
 
 #include "game/level.h"
 
+// A region bound held to 0..limit (world columns or rows); a NaN becomes 0.
+static f32 clamp_to_world(f32 value, f32 limit)
+{
+    return fminf(fmaxf(value, 0.0f), limit);
+}
+
 bool region_is_free(const game_state_t* state, const entity_t* entity, vec2_t from, vec2_t to)
 {
     f32 width = entity->size.x;
@@ -18,24 +24,14 @@ bool region_is_free(const game_state_t* state, const entity_t* entity, vec2_t fr
     f32 y_lo = fminf(from.y, to.y);
     f32 y_hi = fmaxf(from.y, to.y) + height;
 
-    i32 c0 = (i32)floorf(x_lo);
-    i32 c1 = (i32)ceilf(x_hi);
-    i32 r0 = (i32)floorf(y_lo);
-    i32 r1 = (i32)ceilf(y_hi);
-
-    // Only cells inside the world can be solid: clip the ranges to it.
-    if (c0 < 0) {
-        c0 = 0;
-    }
-    if (c1 > WORLD_COLUMNS) {
-        c1 = WORLD_COLUMNS;
-    }
-    if (r0 < 0) {
-        r0 = 0;
-    }
-    if (r1 > WORLD_ROWS) {
-        r1 = WORLD_ROWS;
-    }
+    // Only cells inside the world can be solid, so the bounds are clipped to
+    // it before they become integers: the same cells as clipping afterwards,
+    // and no out-of-range conversion for a box that has left the world far
+    // behind (a loose hook falling for hours).
+    i32 c0 = (i32)floorf(clamp_to_world(x_lo, (f32)WORLD_COLUMNS));
+    i32 c1 = (i32)ceilf(clamp_to_world(x_hi, (f32)WORLD_COLUMNS));
+    i32 r0 = (i32)floorf(clamp_to_world(y_lo, (f32)WORLD_ROWS));
+    i32 r1 = (i32)ceilf(clamp_to_world(y_hi, (f32)WORLD_ROWS));
     for (i32 r = r0; r < r1; ++r) {
         for (i32 c = c0; c < c1; ++c) {
             if (world_tile(state, r, c) != 0) {
