@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Configures (once) and builds Tethrix in build/x86_64 and/or build/i386.
-# Later runs only rebuild what changed. Both builds treat warnings as errors,
+# Configures and builds Tethrix in build/x86_64 and/or build/i386. Later runs
+# only rebuild what changed. Both builds treat warnings as errors,
 # as CI does, so that tools/run.sh and tools/test.sh share one configuration.
 # Usage: tools/build.sh [x86_64|i386|all] [TARGET...]
 #   default: x86_64, every target. TETHRIX_JOBS sets the parallelism
@@ -17,12 +17,19 @@ build_one() {
     local arch=$1
     shift
     local dir=build/$arch
-    local toolchain=()
-    [ "$arch" = i386 ] && toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/i386-linux.cmake")
-    if [ ! -f "$dir/CMakeCache.txt" ]; then
-        echo "== configuring $dir"
-        cmake -S "$root" -B "$dir" -DTETHRIX_WERROR=ON "${toolchain[@]}"
+    local options=(-DTETHRIX_WERROR=ON)
+    if [ "$arch" = i386 ]; then
+        options+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/i386-linux.cmake")
+    else
+        # The determinism tests of this build compare it with the i386 one.
+        options+=(-DTETHRIX_I386_BUILD_DIR="$root/build/i386")
     fi
+    # Configuring an existing directory again takes a moment and keeps its
+    # options as this script sets them.
+    mkdir -p build
+    echo "== configuring $dir"
+    cmake -S "$root" -B "$dir" "${options[@]}" >"$dir.configure.log" 2>&1 ||
+        { cat "$dir.configure.log" >&2; return 1; }
     echo "== building $dir"
     local targets=()
     for t in "$@"; do targets+=(--target "$t"); done

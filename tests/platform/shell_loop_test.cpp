@@ -181,8 +181,9 @@ protected:
         world = nullptr;
     }
 
-    // Starts the clock at `start` and runs one pass per entry of `drains`,
-    // the clock advancing by one 1/100 s per pass.
+    // Starts the clock at 10 s and runs one pass per entry of `drains`, each
+    // drain being the events queued for that pass; the clock advances 0.01 s
+    // per pass.
     void run_passes(const std::vector<std::vector<SDL_Event>>& drains)
     {
         fake.clock_readings.push_back({10, 0});
