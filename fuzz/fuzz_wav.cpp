@@ -1,0 +1,80 @@
+// libFuzzer target: any bytes as a WAV file. The bytes go into an in-memory
+// file (memfd), which is read twice: by wav_load on a stream of its own, and
+// by load_sound through its /proc/self/fd path, as the game would open a
+// file. An accepted file must describe exactly the bytes it came with: its
+// samples are read to the last one (so a block shorter than claimed is an
+// out-of-bounds read under ASan), and the sample count must be half the data
+// size. Rejections print their lines; run the fuzzer with -close_fd_mask=3.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "audio/loadwav.h"
+#include "platform/loaders.h"
+
+namespace
+{
+
+volatile i32 sink;
+
+int bytes_in_memfd(const u8* data, size_t size)
+{
+    int fd = memfd_create("fuzz-wav", MFD_CLOEXEC);
+    if (fd < 0) {
+        abort();
+    }
+    size_t written = 0;
+    while (written < size) {
+        ssize_t n = write(fd, data + written, size - written);
+        if (n <= 0) {
+            abort();
+        }
+        written += size_t(n);
+    }
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
+{
+    int fd = bytes_in_memfd(data, size);
+
+    FILE* file = fdopen(dup(fd), "rb");
+    if (file == nullptr) {
+        abort();
+    }
+    wav_header_t* wav = wav_load(file);
+    fclose(file);
+    if (wav != nullptr) {
+        if (size < WAV_HEADER_SIZE || wav->subchunk2_size != size - WAV_HEADER_SIZE ||
+            memcmp(wav, data, size) != 0) {
+            abort(); // accepted a file whose header does not describe its bytes
+        }
+        free(wav);
+    }
+
+    char path[64];
+    snprintf(path, sizeof(path), "/proc/self/fd/%d", fd);
+    loaded_sound_t sound = load_sound(path);
+    if (sound.samples == nullptr && sound.sample_count != 0) {
+        abort(); // samples promised without a block
+    }
+    if (sound.samples != nullptr) {
+        if (sound.sample_count != (size - WAV_HEADER_SIZE) / 2) {
+            abort();
+        }
+        i32 fold = 0;
+        for (u32 i = 0; i < sound.sample_count; ++i) {
+            fold += sound.samples[i];
+        }
+        sink = fold;
+        free((u8*)sound.samples - WAV_HEADER_SIZE);
+    }
+    close(fd);
+    return 0;
+}
