@@ -37,7 +37,14 @@ void reset_world(game_state_t* state)
     const u16 player_max_health = 10;            // heart slots
     const u16 player_start_health = 3;           // hearts
 
-    memset(state->entities, 0, sizeof(state->entities));
+    // Empties the whole pool. Records at and past entity_count are all zero
+    // already: the block starts zero-filled, the pool hands records out in
+    // index order (each zeroed as it goes), and every reset zeroes those
+    // handed out. So zeroing the handed-out ones leaves the same pool as
+    // zeroing all MAX_ENTITIES records, without writing (and making resident)
+    // 3 MiB on every reset.
+    const u32 handed_out = state->entity_count < MAX_ENTITIES ? state->entity_count : MAX_ENTITIES;
+    memset(state->entities, 0, handed_out * sizeof(entity_t));
     for (u32 kind = 0; kind < ENTITY_TYPE_COUNT; ++kind) {
         state->entity_lists[kind] = nullptr;
     }
