@@ -124,13 +124,13 @@ wait_exit()
     GAME_PID=
 }
 
-# press KEY [SECONDS]: one press, held for SECONDS (0.2 by default) so that the
+# press KEY [SECONDS]: one press, held for SECONDS (0.3 by default) so that the
 # key-down and key-up land in different frames.
 press()
 {
     xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
     xdotool keydown "$1"
-    sleep "${2:-0.2}"
+    sleep "${2:-0.3}"
     xdotool keyup "$1"
 }
 

@@ -13,7 +13,9 @@ title_drawn() { ! near "$(pixel "$(screenshot title)" 560 300)" "0 0 0" 8; }
 wait_until "the title screen" title_drawn
 captured_clip "$E2E_DIR/data/jump.wav" && fail "the jump sound played before any key"
 
-press z
+# Held for a few frames: the title frame that sees z held starts play, and
+# the first step of the next frame must still see z pressed to jump.
+press z 0.5
 wait_until "the jump sound in the captured audio" captured_clip "$E2E_DIR/data/jump.wav"
 jump_frame=$CLIP_FRAME
 note "jump heard from frame $jump_frame"

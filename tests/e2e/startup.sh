@@ -55,7 +55,7 @@ no_audio)
     grep -Eq '^Failed to open audio: .+' "$E2E_DIR/stderr" ||
         fail "no 'Failed to open audio: ...' line on stderr"
     # Still playing: z starts the game, which takes the planet away.
-    press z
+    press z 0.5
     play_started() { near "$(pixel "$(screenshot play)" 560 300)" "0 0 0" 8; }
     wait_until "play to start" play_started
     press Escape
