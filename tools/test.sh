@@ -9,7 +9,7 @@
 # a function below, and a line in the list at the end.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cd "$root"
+cd "$root" || exit 1
 jobs=${TETHRIX_JOBS:-$(nproc)}
 
 failed=()
