@@ -192,6 +192,15 @@ void renderer_init(void* block, i32 width, i32 height)
     renderer_build_program(PROGRAM_ROPE, TEXTURED_VERTEX_SOURCE, ROPE_FRAGMENT_SOURCE);
     renderer_build_program(PROGRAM_SPRITE, TEXTURED_VERTEX_SOURCE, SPRITE_FRAGMENT_SOURCE);
 
+    // current_program goes back to PROGRAM_NONE below, and the next solid or
+    // rope command disables the sprite arrays only when it finds the sprite
+    // program current: disable them now, at the locations they were enabled
+    // at, or a line drawn next would have them read past its own upload.
+    if (renderer->current_program == PROGRAM_SPRITE) {
+        glDisableVertexAttribArray((GLuint)renderer->sprite_a_position);
+        glDisableVertexAttribArray((GLuint)renderer->sprite_a_texcoord);
+    }
+
     GLuint sprite = renderer->programs[PROGRAM_SPRITE].program;
     renderer->sprite_a_position = glGetAttribLocation(sprite, "a_position");
     renderer->sprite_a_texcoord = glGetAttribLocation(sprite, "a_texcoord");

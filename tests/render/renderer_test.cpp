@@ -592,6 +592,13 @@ TEST_F(Renderer, ResizeReplacesTheProgramsAndDrawingGoesOn)
     const f32 points[] = {-0.5f, y, 0.5f, y};
     testing::internal::CaptureStdout();
     run(lines_command(RENDER_LINE_STRIP, points, 2, MAGENTA));
+    // The sprite program was current at the resize: its arrays must not stay
+    // enabled under the line, whose 16-byte upload they would read past.
+    for (i32 location : {state()->sprite_a_position, state()->sprite_a_texcoord}) {
+        GLint enabled = 1;
+        glGetVertexAttribiv((GLuint)location, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        EXPECT_EQ(enabled, 0) << "attribute " << location << " after the line";
+    }
     run(rope_command({-0.5f, 0.2f}, {0.5f, 0.2f}, 0.02f, GREEN));
     run(sprite_command(0.6f, -0.1f, 0.8f, 0.1f, 1));
     run(flush_command());
