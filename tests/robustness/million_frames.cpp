@@ -142,6 +142,7 @@ int main(int argc, char** argv)
         }
         if (!driver_run_frame(memory, GAME_MEMORY_SIZE, &input, &held, frame, n)) {
             fprintf(stderr, "million_frames: the game ended at frame %u without Escape\n", n);
+            free(memory);
             return 1;
         }
         if (state->mode >= MODE_TITLE && state->mode <= MODE_DEAD) {
@@ -166,6 +167,8 @@ int main(int argc, char** argv)
         }
     }
     driver_check_all(state, frames);
+    free(memory);
+    state = nullptr;
     driver_counts_t counts = driver_counts();
     printf("million_frames: %u frames: title %llu, playing %llu, dead %llu; %u deaths; "
            "lowest health %u, highest y %.1f; at most %u records; %llu commands, %llu sounds "
