@@ -67,7 +67,9 @@ bool shell_startup(shell_t* shell, const shell_seams_t* seams)
     setvbuf(stdout, nullptr, _IOLBF, 0);
     print_type_sizes();
 
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) {
+    // A machine without any audio driver still plays, silently: the audio
+    // device's open then fails with its own message, as with no sound card.
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0 && SDL_Init(SDL_INIT_VIDEO) != 0) {
         fprintf(stderr, "Could not initialise SDL: %s\n", SDL_GetError());
         return false;
     }

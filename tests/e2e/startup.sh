@@ -4,6 +4,7 @@
 #                asset loaded, Escape ends with status 0
 #   sigterm    - SIGTERM (what closing the window does) ends with status 0
 #   no_audio   - without an audio device the game says so and still runs
+#   no_audio_driver - the same when no audio driver at all can start
 #   no_display - without a display: one clear line on stderr and status 1
 # Usage: startup.sh TETHRIX FIND_CLIP CASE
 source "$(dirname "$0")/lib.sh"
@@ -49,8 +50,12 @@ sigterm)
     [ "$GAME_STATUS" -eq 0 ] || fail "SIGTERM ended with status $GAME_STATUS"
     check_type_sizes
     ;;
-no_audio)
-    start_game SDL_AUDIODRIVER=alsa
+no_audio | no_audio_driver)
+    if [ "$case_name" = no_audio ]; then
+        start_game SDL_AUDIODRIVER=alsa
+    else
+        start_game SDL_AUDIODRIVER=no_such_driver
+    fi
     wait_until "the title screen" title_drawn
     grep -Eq '^Failed to open audio: .+' "$E2E_DIR/stderr" ||
         fail "no 'Failed to open audio: ...' line on stderr"
