@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The whole check, as CI runs it: installs what is missing, builds everything
 # for x86-64 and for i386 (warnings are errors), and runs each build's test
-# suite (unit, gl, e2e, package). Fails when any section fails; the sections
+# suite (unit, gl, e2e, package, determinism, soak), then proves the
+# determinism guard, runs the sanitizer builds and fuzzes for a bounded time.
+# Fails when any section fails; the sections
 # after a failed build still run, so one report shows everything.
 # Usage: tools/test.sh
 # TETHRIX_JOBS sets the parallelism of builds and tests (default: the cores).
@@ -43,6 +45,21 @@ test_arch() {
     ctest --test-dir "$dir" -j"$jobs" --output-on-failure
 }
 
+# --- The x87 guard: the comparison must fail for an x87 i386 build. ---
+x87_guard() {
+    TETHRIX_JOBS=$jobs tools/check-x87-guard.sh build/x86_64
+}
+
+# --- Sanitizers: ASan+UBSan over the unit and gl suites, TSan over the mixer. ---
+sanitizers() {
+    TETHRIX_JOBS=$jobs tools/sanitize.sh
+}
+
+# --- Fuzzing: each libFuzzer target for a bounded time (FUZZ_SECONDS). ---
+fuzz() {
+    FUZZ_SECONDS=${FUZZ_SECONDS:-30} TETHRIX_JOBS=$jobs tools/fuzz.sh
+}
+
 section "set-up" setup
 if [ ${#failed[@]} -gt 0 ]; then
     echo "set-up failed; nothing was built" >&2
@@ -52,6 +69,9 @@ section "build x86_64" build_arch x86_64
 section "build i386" build_arch i386
 section "tests x86_64" test_arch x86_64
 section "tests i386" test_arch i386
+section "x87 guard" x87_guard
+section "sanitizers" sanitizers
+section "fuzz" fuzz
 
 echo
 if [ ${#failed[@]} -gt 0 ]; then
