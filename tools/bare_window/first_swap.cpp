@@ -1,0 +1,39 @@
+// tethrix-first-swap.so: preloaded into a program (LD_PRELOAD) by
+// tools/startup-cost.sh, it notes when that program first swaps its window's
+// buffers, i.e. when its first frame is on screen. On the first call of
+// SDL_GL_SwapWindow it writes the wall-clock time in nanoseconds (the clock
+// of `date +%s%N`) as one line to the file named by TETHRIX_FIRST_SWAP_FILE,
+// then every call goes on to SDL's own function. Main thread (the caller's).
+#include <SDL_video.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+typedef void swap_window_fn(SDL_Window* window);
+
+static swap_window_fn* sdl_swap_window; // SDL's function, found on the first call
+static bool swapped_once;
+
+extern "C" void SDL_GL_SwapWindow(SDL_Window* window)
+{
+    if (sdl_swap_window == nullptr) {
+        sdl_swap_window = (swap_window_fn*)dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
+    }
+    if (sdl_swap_window != nullptr) {
+        sdl_swap_window(window);
+    }
+    if (!swapped_once) {
+        swapped_once = true;
+        timespec now = {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        const char* path = getenv("TETHRIX_FIRST_SWAP_FILE");
+        FILE* file = path != nullptr ? fopen(path, "w") : nullptr;
+        if (file != nullptr) {
+            fprintf(file, "%lld%09ld\n", (long long)now.tv_sec, (long)now.tv_nsec);
+            fclose(file);
+        }
+    }
+}

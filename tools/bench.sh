@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Builds tethrix-bench, runs it under a private Xvfb from the repository root
+# (where data/ lies) with repetitions in random interleaving, so that a burst
+# of load on the machine falls on ours and on the peer alike, and writes the
+# medians, their ratios and the goals into docs/performance.md between the
+# bench-table markers, with the machine the figures come from.
+# Usage: tools/bench.sh [BUILD_DIR]   (default build/x86_64)
+#   TETHRIX_BENCH_REPETITIONS  repetitions of each benchmark (default 15)
+#   TETHRIX_BENCH_MIN_TIME     seconds per repetition (default 0.3)
+#   TETHRIX_JOBS               build parallelism (default 8)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+build=${1:-build/x86_64}
+repetitions=${TETHRIX_BENCH_REPETITIONS:-15}
+min_time=${TETHRIX_BENCH_MIN_TIME:-0.3}
+doc=docs/performance.md
+frame_us=16666.667 # µs, one frame at 60 Hz
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$build" -DTETHRIX_WERROR=ON
+fi
+cmake --build "$build" -j"${TETHRIX_JOBS:-8}" --target tethrix-bench tethrix-bare-window
+bench=$build/bench/tethrix-bench
+if [ ! -x "$bench" ]; then
+    echo "bench: no $bench (Google Benchmark is not installed for this build)" >&2
+    exit 1
+fi
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+json=$scratch/results.json
+figures=$scratch/figures
+load_before=$(cut -d' ' -f1 /proc/loadavg)
+tests/support/with-xvfb.sh "$bench" \
+    --benchmark_repetitions="$repetitions" \
+    --benchmark_min_time="$min_time" \
+    --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true \
+    --benchmark_out="$json" --benchmark_out_format=json
+load_after=$(cut -d' ' -f1 /proc/loadavg)
+gl=$(tests/support/with-xvfb.sh "$build/tethrix-bare-window" --gl-info 2>/dev/null |
+    sed -n 's/^renderer: //p')
+
+# The JSON report holds one field a line; keep "NAME REAL CPU UNIT" per run.
+awk -F'"' '
+    $2 == "name" { name = $4 }
+    $2 == "real_time" { real = $3; gsub(/[:, ]/, "", real) }
+    $2 == "cpu_time" { cpu = $3; gsub(/[:, ]/, "", cpu) }
+    $2 == "time_unit" { print name, real, cpu, $4 }
+' "$json" >"$figures"
+
+# "field NAME COLUMN": that run's real (2) or CPU (3) time in µs; a cv as a fraction.
+field() {
+    awk -v name="$1" -v column="$2" '
+        $1 == name {
+            scale = 1
+            if ($4 == "ns") scale = 0.001
+            if ($4 == "ms") scale = 1000
+            if ($4 == "s") scale = 1000000
+            if (name ~ /_cv$/) scale = 1
+            printf "%.6g\n", $column * scale
+            found = 1
+        }
+        END { if (!found) print "nan" }
+    ' "$figures"
+}
+
+row() {
+    local name=$1
+    local real cpu cv
+    real=$(field "${name}_median" 2)
+    cpu=$(field "${name}_median" 3)
+    cv=$(field "${name}_cv" 2)
+    awk -v n="$name" -v r="$real" -v c="$cpu" -v v="$cv" \
+        'BEGIN { printf "| %s | %.2f µs | %.2f µs | %.1f %% |\n", n, r, c, v * 100 }'
+}
+
+goal() {
+    # goal LABEL OURS PEER LIMIT: ours / peer against limit, on wall-clock medians
+    awk -v label="$1" -v ours="$(field "$2_median" 2)" -v peer="$3" -v limit="$4" '
+        BEGIN {
+            ratio = ours / peer
+            printf "| %s | %.3g | at most %g | %s |\n", label, ratio, limit, (ratio <= limit) ? "met" : "missed"
+        }'
+}
+
+cpu_model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+mesa=$(dpkg-query -W -f '${Version}\n' libgl1-mesa-dri 2>/dev/null | head -n1)
+table=$scratch/table
+{
+    echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $cpu_model, $(nproc) cores; Mesa $mesa"
+    echo "($gl) under Xvfb; build \`$build\` ($(awk -F= '/^CMAKE_BUILD_TYPE:/ { print $2 }' "$build/CMakeCache.txt"))."
+    echo "Medians of $repetitions repetitions of at least $min_time s each, randomly interleaved;"
+    echo "load average $load_before before and $load_after after (the machine is shared, so"
+    echo "single figures move; the ratios, taken within one run, move less)."
+    echo
+    echo "| benchmark | median wall time | median CPU time | spread (cv) |"
+    echo "|---|---:|---:|---:|"
+    for name in BM_GameFrame BM_RenderFrame BM_PeerSDLRendererFrame BM_MixAudio16Voices \
+        BM_PeerSDLMixAudioFormat16Voices; do
+        row "$name"
+    done
+    echo
+    echo "| goal | ratio | limit | |"
+    echo "|---|---:|---:|---|"
+    goal "mixer: ours / SDL_MixAudioFormat" BM_MixAudio16Voices \
+        "$(field BM_PeerSDLMixAudioFormat16Voices_median 2)" 0.5
+    goal "renderer: ours / SDL_Renderer" BM_RenderFrame \
+        "$(field BM_PeerSDLRendererFrame_median 2)" 1.0
+    goal "game frame / 16.67 ms frame at 60 Hz" BM_GameFrame "$frame_us" 0.01
+} >"$table"
+cat "$table"
+
+begin='<!-- bench-table:begin -->'
+end='<!-- bench-table:end -->'
+if ! grep -qF "$begin" "$doc" || ! grep -qF "$end" "$doc"; then
+    echo "bench: $doc lacks the lines $begin and $end" >&2
+    exit 1
+fi
+awk -v begin="$begin" -v end="$end" -v table="$table" '
+    $0 == begin { print; while ((getline line < table) > 0) print line; skip = 1; next }
+    $0 == end { skip = 0 }
+    !skip { print }
+' "$doc" >"$scratch/doc"
+cp "$scratch/doc" "$doc"
+echo "bench: figures written to $doc" >&2
