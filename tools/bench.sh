@@ -2,7 +2,7 @@
 # Builds tethrix-bench, runs it under a private Xvfb from the repository root
 # (where data/ lies) with repetitions in random interleaving, so that a burst
 # of load on the machine falls on ours and on the peer alike, and writes the
-# medians, their ratios and the goals into docs/performance.md between the
+# medians, their ratios and the goals into the README between the
 # bench-table markers, with the machine the figures come from.
 # Usage: tools/bench.sh [BUILD_DIR]   (default build/x86_64)
 #   TETHRIX_BENCH_REPETITIONS  repetitions of each benchmark (default 15)
@@ -15,7 +15,7 @@ cd "$root"
 build=${1:-build/x86_64}
 repetitions=${TETHRIX_BENCH_REPETITIONS:-15}
 min_time=${TETHRIX_BENCH_MIN_TIME:-0.3}
-doc=docs/performance.md
+doc=README.md
 frame_us=16666.667 # µs, one frame at 60 Hz
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
