@@ -290,6 +290,76 @@ TEST_F(GameFrame, F4WhileDeadRebuildsTheWorldButKeepsTheDeathScreen)
     EXPECT_EQ(state()->reset_requested, 1);
 }
 
+// F4 in play rebuilds the world but not the clock: the accumulator keeps the
+// half step the simulation is ahead, total_time goes on, the mode and the
+// loaded assets stay.
+TEST_F(GameFrame, WorldResetKeepsTheClockTheModeAndTheAssets)
+{
+    start_playing();
+    key(BUTTON_RIGHT, true);
+    frame(2.5 * STEP);
+    key(BUTTON_RIGHT, false);
+    key(BUTTON_F3, true);
+    frame(0.0);
+    key(BUTTON_F3, false);
+    ASSERT_EQ(state()->entity_count, 103u);
+    ASSERT_NE(state()->entities[0].position.x, 8.0f) << "the player has run off its start";
+    const f32 accumulator = state()->step_accumulator;
+    const f32 total_time = state()->total_time;
+    ASSERT_LT(accumulator, 0.0f);
+    ASSERT_GT(total_time, 0.0f);
+    const loaded_image_t tile_image = state()->images[TEXTURE_TILE];
+    const loaded_sound_t jump_sound = state()->sound_jump;
+
+    recording_reset();
+    key(BUTTON_F4, true);
+    frame(0.0);
+    key(BUTTON_F4, false);
+    EXPECT_EQ(state()->reset_requested, 1);
+    frame(0.0);
+    const game_state_t* s = state();
+    EXPECT_EQ(s->reset_requested, 0);
+    EXPECT_EQ(s->entity_count, 53u);
+    EXPECT_EQ(s->entities[0].position.x, 8.0f);
+    EXPECT_EQ(s->entities[0].position.y, 1.01f);
+    EXPECT_EQ(s->mode, MODE_PLAYING);
+    EXPECT_EQ(s->step_accumulator, accumulator);
+    EXPECT_EQ(s->total_time, total_time);
+    EXPECT_EQ(s->images[TEXTURE_TILE].pixels, tile_image.pixels);
+    EXPECT_EQ(s->sound_jump.samples, jump_sound.samples);
+    EXPECT_TRUE(recording.images_loaded.empty());
+    EXPECT_TRUE(recording.sounds_loaded.empty());
+}
+
+// The camera's previous position is copied with the others at the start of
+// every step, so the view blends between where the camera stood at the start
+// and at the end of the frame's last step, two units above the player's feet.
+TEST_F(GameFrame, CameraBlendsOverTheLastStepOfEachFrame)
+{
+    start_playing();
+    // Out from under the tile of row 2 above the start, so that the jump rises.
+    entity_t* player = &state()->entities[0];
+    player->position.x = 10.5f;
+    player->prev_position.x = 10.5f;
+    frame(STEP); // settle on the floor
+    key(BUTTON_Z, true);
+    const f64 frame_lengths[] = {1.5 * STEP, 0.6 * STEP, 3.25 * STEP, STEP, 2.2 * STEP};
+    for (f64 dt : frame_lengths) {
+        SCOPED_TRACE(dt / STEP);
+        frame(dt);
+        const game_state_t* s = state();
+        const entity_t& camera = *s->camera;
+        ASSERT_NE(player->prev_position.y, player->position.y) << "the player is moving";
+        EXPECT_EQ(camera.prev_position.y, player->prev_position.y - 2.78125f);
+        EXPECT_EQ(camera.position.y, player->position.y - 2.78125f);
+        EXPECT_EQ(camera.prev_position.x, 8.0f);
+        const f32 a = s->interpolation;
+        const f32 blended =
+            (camera.position.y - camera.prev_position.y) * a + camera.prev_position.y;
+        EXPECT_EQ(s->view_center_y, blended + 9.5625f * 0.5f);
+    }
+}
+
 TEST_F(GameFrame, F3TwiceTriplesTheLevelsEntities)
 {
     frame(STEP);
