@@ -14,6 +14,7 @@ namespace
 constexpr f32 START_X = 8.0f;  // world units
 constexpr f32 START_Y = 1.01f; // world units
 constexpr i32 HURT_STEPS = 60;
+constexpr f32 FULL_GRAVITY = 1.4715002f; // tiles/s per step, falling
 
 using DamageRules = RulesFixture;
 
@@ -244,9 +245,15 @@ TEST_F(DamageRules, FallDamage)
         {"21 falling steps hurt", 1.22f, 20, -20.0f, 0, true},
         {"landing at -19.07 hurts", 1.22f, 25, -17.6f, 0, true},
         {"landing at -18.87 does not", 1.22f, 25, -17.4f, 0, false},
+        // vy after the step's gravity: exactly -19 does not hurt, one float below does.
+        {"landing at exactly -19 does not", 1.22f, 25, -19.0f + FULL_GRAVITY, 0, false},
+        {"landing a hair below -19 hurts", 1.22f, 25, std::nextafter(-19.0f + FULL_GRAVITY, -20.0f),
+         0, true},
         {"invulnerable", 1.22f, 25, -20.0f, 5, false},
         {"still in the air", 6.0f, 25, -20.0f, 0, false},
     };
+    ASSERT_EQ(-19.0f + FULL_GRAVITY - FULL_GRAVITY, -19.0f)
+        << "the boundary row lands on -19 exactly";
     for (const row_t& row : rows) {
         SCOPED_TRACE(row.name);
         fresh_world();
