@@ -15,6 +15,7 @@ cd "$root" || exit 1
 jobs=${TETHRIX_JOBS:-$(nproc)}
 
 failed=()
+passed=0
 section() {
     local name=$1
     shift
@@ -22,6 +23,7 @@ section() {
     echo "=================== $name"
     if "$@"; then
         echo "=================== $name: passed"
+        passed=$((passed + 1))
     else
         echo "=================== $name: FAILED"
         failed+=("$name")
@@ -74,8 +76,6 @@ section "sanitizers" sanitizers
 section "fuzz" fuzz
 
 echo
-if [ ${#failed[@]} -gt 0 ]; then
-    echo "FAILED: ${failed[*]}"
-    exit 1
-fi
-echo "All sections passed."
+[ ${#failed[@]} -eq 0 ] || echo "FAILED: ${failed[*]}"
+echo "sections: $passed passed, ${#failed[@]} failed"
+[ ${#failed[@]} -eq 0 ]
