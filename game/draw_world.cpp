@@ -42,9 +42,8 @@ static void submit_one(platform_api_t* services, const render_command_t* command
     services->submit_commands(command, 1);
 }
 
-// An axis-aligned sprite from its bottom-left and top-right screen corners.
-static void submit_sprite(platform_api_t* services, f32 x0, f32 y0, f32 x1, f32 y1, i32 slot,
-                          f32 time)
+void submit_sprite_rect(platform_api_t* services, f32 x0, f32 y0, f32 x1, f32 y1, i32 slot,
+                        f32 time)
 {
     render_command_t command;
     memset(&command, 0, sizeof(command));
@@ -146,7 +145,7 @@ static void draw_rooms(game_state_t* state, platform_api_t* services, const enti
                 f32 y0 = ((row_y - cy) - tile_overhang) * sy;
                 f32 x1 = sx * tile_picture + x0;
                 f32 y1 = tile_picture * sy + y0;
-                submit_sprite(services, x0, y0, x1, y1, TEXTURE_TILE, state->total_time);
+                submit_sprite_rect(services, x0, y0, x1, y1, TEXTURE_TILE, state->total_time);
             }
         }
         u16 mask = glyph_masks[(u8)hex_digits[i]];
@@ -173,7 +172,7 @@ static void draw_entity_sprite(game_state_t* state, platform_api_t* services,
     f32 y0 = (p.y - cy) * sy;
     f32 x1 = w * sx + x0;
     f32 y1 = h * sy + y0;
-    submit_sprite(services, x0, y0, x1, y1, slot, state->total_time);
+    submit_sprite_rect(services, x0, y0, x1, y1, slot, state->total_time);
 }
 
 // The middle of an entity's blended box, in screen units.

@@ -19,21 +19,6 @@ static const f32 BIG_TEXT_SCALE = 0.1f;      // screen units, title, death messa
 static const f32 BIG_TEXT_ADVANCE = 0.15f;   // screen units per character
 static const f32 BIG_TEXT_THICKNESS = 0.02f; // screen units
 
-static void submit_sprite(platform_api_t* services, f32 x0, f32 y0, f32 x1, f32 y1, i32 slot,
-                          f32 time)
-{
-    render_command_t command;
-    memset(&command, 0, sizeof(command));
-    command.type = RENDER_SPRITE;
-    command.sprite.corners[0] = vec2_t{x0, y0};
-    command.sprite.corners[1] = vec2_t{x1, y0};
-    command.sprite.corners[2] = vec2_t{x1, y1};
-    command.sprite.corners[3] = vec2_t{x0, y1};
-    command.sprite.slot = slot;
-    command.sprite.time = time;
-    services->submit_commands(&command, 1);
-}
-
 // One heart per slot from the viewport's top-left corner, full ones first.
 static void draw_hearts(game_state_t* state, platform_api_t* services)
 {
@@ -47,7 +32,7 @@ static void draw_hearts(game_state_t* state, platform_api_t* services)
             f32 x0 = (f32)m * heart_size + row_left;
             f32 x1 = heart_size + x0;
             i32 slot = m < player->player.health ? TEXTURE_HEART : TEXTURE_HEART_CONTAINER;
-            submit_sprite(services, x0, row_bottom, x1, row_top, slot, state->total_time);
+            submit_sprite_rect(services, x0, row_bottom, x1, row_top, slot, state->total_time);
         }
     }
 }
@@ -80,7 +65,7 @@ static void draw_title_screen(game_state_t* state, platform_api_t* services)
     const f32 prompt_scale = 0.02f;
     const f32 prompt_advance = 0.03f;
     const f32 prompt_thickness = 0.005f;
-    submit_sprite(services, -planet_half_width, -planet_half_height, planet_half_width,
+    submit_sprite_rect(services, -planet_half_width, -planet_half_height, planet_half_width,
                   planet_half_height, TEXTURE_PLANET, state->total_time);
     draw_segment_text(services, "Tethrix", title_x, title_y, BIG_TEXT_ADVANCE, BIG_TEXT_SCALE,
                       BIG_TEXT_SCALE, WHITE, BIG_TEXT_THICKNESS);
