@@ -9,7 +9,7 @@
 #       seed from the date (YYYYMMDD, UTC), so that every day tries a script
 #       that is in no repository. The seed and the command that makes the
 #       script again are printed; a failing script is kept in X64_DIR.
-# An empty I386_DIR skips the test (exit status 77) with the line to add to
+# An I386_DIR of "none" (or empty) skips the test (exit status 77) with the line to add to
 # the x86-64 configuration.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -24,7 +24,7 @@ i386_dir=$2
 what=$3
 shift 3
 
-if [ -z "$i386_dir" ]; then
+if [ -z "$i386_dir" ] || [ "$i386_dir" = none ]; then
     echo "skipped: no i386 build to compare with; configure this build with"
     echo "  -DTETHRIX_I386_BUILD_DIR=/path/to/the/i386/build (of the same source tree)"
     exit $SKIPPED
