@@ -89,9 +89,12 @@ TEST_F(PlayerRules, GravityAndJumpPress)
         f32 vy_before;
         f32 vy_after;
         i32 jump_sounds;
+        bool down_held = false;
     };
     const row_t rows[] = {
         {"fresh z press on the ground jumps", START_Y, true, true, 0.0f, 10.0f, 1},
+        {"down held drops only from a ledge: on the ground it jumps", START_Y, true, true, 0.0f,
+         10.0f, 1, true},
         {"z held from before gives no jump", START_Y, true, false, 0.0f, -LIGHT_GRAVITY, 0},
         {"no z on the ground: full gravity", START_Y, false, false, 0.0f, -FULL_GRAVITY, 0},
         {"rising with z held: light gravity", 6.0f, true, false, 5.0f, 5.0f - LIGHT_GRAVITY, 0},
@@ -108,6 +111,9 @@ TEST_F(PlayerRules, GravityAndJumpPress)
             press(BUTTON_Z);
         } else if (row.z_held) {
             hold(BUTTON_Z);
+        }
+        if (row.down_held) {
+            hold(BUTTON_DOWN);
         }
         update_player(state, &input, &services);
         EXPECT_FLOAT_EQ(player()->velocity.y, row.vy_after);
@@ -384,6 +390,15 @@ TEST_F(PlayerRules, PickUpPullAndReel)
          true,
          true,
          false,
+         OVERLAPPING,
+         false,
+         {2.0f, 0},
+         {0, 0}},
+        {"x held from before with down, overlapping: pull, no pick-up",
+         false,
+         true,
+         false,
+         true,
          OVERLAPPING,
          false,
          {2.0f, 0},
