@@ -80,6 +80,8 @@ TEST(EntityPool, FreeListIsLastInFirstOut)
     release_entity(state, records[2]);
     EXPECT_EQ(list_of(state, ENTITY_NONE), (std::vector<entity_t*>{records[2], records[0]}));
     EXPECT_EQ(allocate_entity(state, ENTITY_HEART), records[2]);
+    EXPECT_EQ(state->entity_lists[ENTITY_NONE], records[0]);
+    EXPECT_EQ(records[0]->list_prev, nullptr) << "the new head of the free list has no previous";
     EXPECT_EQ(allocate_entity(state, ENTITY_HEART), records[0]);
     EXPECT_EQ(allocate_entity(state, ENTITY_HEART), &state->entities[3]);
 }
