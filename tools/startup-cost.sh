@@ -136,14 +136,5 @@ cat "$table"
 # Between the markers of the README, the new table replaces the old.
 begin='<!-- startup-cost:begin -->'
 end='<!-- startup-cost:end -->'
-if ! grep -qF "$begin" "$doc" || ! grep -qF "$end" "$doc"; then
-    echo "startup-cost: $doc lacks the lines $begin and $end" >&2
-    exit 1
-fi
-awk -v begin="$begin" -v end="$end" -v table="$table" '
-    $0 == begin { print; while ((getline line < table) > 0) print line; skip = 1; next }
-    $0 == end { skip = 0 }
-    !skip { print }
-' "$doc" >"$scratch/doc"
-cp "$scratch/doc" "$doc"
+"$root/tools/replace-between-markers.sh" "$doc" "$begin" "$end" "$table"
 echo "startup-cost: figures written to $doc" >&2
