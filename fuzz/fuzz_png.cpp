@@ -5,12 +5,11 @@
 // bytes, the loader must return a picture (decoded, or the 64 x 64
 // substitute) within the size cap whose every pixel can be read. Failures
 // print two lines on standard error; run the fuzzer with -close_fd_mask=3.
-#include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 
+#include "fuzz/memfd_input.h"
 #include "platform/loaders.h"
 
 namespace
@@ -24,22 +23,9 @@ volatile u32 sink;
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
 {
-    int fd = memfd_create("fuzz-png", MFD_CLOEXEC);
-    if (fd < 0) {
-        abort();
-    }
-    size_t written = 0;
-    while (written < size) {
-        ssize_t n = write(fd, data + written, size - written);
-        if (n <= 0) {
-            abort();
-        }
-        written += size_t(n);
-    }
-    char path[64];
-    snprintf(path, sizeof(path), "/proc/self/fd/%d", fd);
+    memfd_input_t input = memfd_input("fuzz-png", data, size);
 
-    loaded_image_t image = load_image(path);
+    loaded_image_t image = load_image(input.path);
     if (image.pixels == nullptr || image.width <= 0 || image.height <= 0 ||
         image.width > DECODER_MAX_SIDE || image.height > DECODER_MAX_SIDE) {
         abort();
@@ -52,6 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
     fold += image.pixels[bytes - 1];
     sink = fold;
     free(image.pixels);
-    close(fd);
+    close(input.fd);
     return 0;
 }

@@ -5,7 +5,6 @@
 // samples are read to the last one (so a block shorter than claimed is an
 // out-of-bounds read under ASan), and the sample count must be half the data
 // size. Rejections print their lines; run the fuzzer with -close_fd_mask=3.
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <cstring>
 
 #include "audio/loadwav.h"
+#include "fuzz/memfd_input.h"
 #include "platform/loaders.h"
 
 namespace
@@ -20,31 +20,13 @@ namespace
 
 volatile i32 sink;
 
-int bytes_in_memfd(const u8* data, size_t size)
-{
-    int fd = memfd_create("fuzz-wav", MFD_CLOEXEC);
-    if (fd < 0) {
-        abort();
-    }
-    size_t written = 0;
-    while (written < size) {
-        ssize_t n = write(fd, data + written, size - written);
-        if (n <= 0) {
-            abort();
-        }
-        written += size_t(n);
-    }
-    lseek(fd, 0, SEEK_SET);
-    return fd;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
 {
-    int fd = bytes_in_memfd(data, size);
+    memfd_input_t input = memfd_input("fuzz-wav", data, size);
 
-    FILE* file = fdopen(dup(fd), "rb");
+    FILE* file = fdopen(dup(input.fd), "rb");
     if (file == nullptr) {
         abort();
     }
@@ -58,9 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
         free(wav);
     }
 
-    char path[64];
-    snprintf(path, sizeof(path), "/proc/self/fd/%d", fd);
-    loaded_sound_t sound = load_sound(path);
+    loaded_sound_t sound = load_sound(input.path);
     if (sound.samples == nullptr && sound.sample_count != 0) {
         abort(); // samples promised without a block
     }
@@ -75,6 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
         sink = fold;
         free((u8*)sound.samples - WAV_HEADER_SIZE);
     }
-    close(fd);
+    close(input.fd);
     return 0;
 }
