@@ -9,9 +9,14 @@
 # where its arguments are the tethrix program and the e2e_find_clip tool (which
 # only tests that listen to the audio need).
 # Set E2E_KEEP=1 to keep the scratch directory for a look afterwards.
+# The robustness tests (tests/robustness/lib.sh) build on these helpers: they
+# set E2E_SCRATCH, E2E_PRESS_SECONDS and E2E_TIMEOUT before sourcing this file
+# and start the game with launch_game and an audio driver of their own.
 
 E2E_REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 E2E_TIMEOUT=${E2E_TIMEOUT:-60} # seconds, the limit of every wait
+E2E_SCRATCH=${E2E_SCRATCH:-tethrix-e2e} # the scratch directory's name, before its suffix
+E2E_PRESS_SECONDS=${E2E_PRESS_SECONDS:-0.3} # s, how long press holds a key by default
 
 # The screen space of the game: x from -1 to 1, y from -0.5625 to 0.5625, y up.
 readonly SPACE_HALF_HEIGHT=0.5625
@@ -35,7 +40,7 @@ e2e_report()
     for f in stdout stderr; do
         if [ -s "$E2E_DIR/$f" ]; then
             echo "---- game $f (last lines):" >&2
-            tail -n 20 "$E2E_DIR/$f" >&2
+            tail -n 20 "$E2E_DIR/$f" | cat -v >&2
         fi
     done
     echo "---- scratch directory: $E2E_DIR" >&2
@@ -58,7 +63,7 @@ e2e_init()
     FIND_CLIP=${2:+$(realpath "$2")}
     [ -x "$TETHRIX" ] || { echo "no program at $TETHRIX" >&2; exit 1; }
     [ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: run under tests/support/with-xvfb.sh" >&2; exit 1; }
-    E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/tethrix-e2e.XXXXXX")
+    E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/$E2E_SCRATCH.XXXXXX")
     cp -r "$E2E_REPO/data" "$E2E_DIR/data"
     E2E_AUDIO=$E2E_DIR/audio.raw
     GAME_PID=
@@ -87,10 +92,17 @@ wait_until()
 start_game()
 {
     rm -f "$E2E_AUDIO"
+    launch_game SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$E2E_AUDIO" "$@"
+}
+
+# launch_game [VAR=VALUE...]: starts tethrix in the scratch directory with
+# that environment, its output into stdout and stderr there, and waits for its
+# window, which becomes $WINDOW.
+launch_game()
+{
     (
         cd "$E2E_DIR" &&
-            exec env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$E2E_AUDIO" "$@" "$TETHRIX" \
-                >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr"
+            exec env "$@" "$TETHRIX" >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr"
     ) &
     GAME_PID=$!
     wait_until "the Tethrix window" find_window
@@ -124,13 +136,13 @@ wait_exit()
     GAME_PID=
 }
 
-# press KEY [SECONDS]: one press, held for SECONDS (0.3 by default) so that the
-# key-down and key-up land in different frames.
+# press KEY [SECONDS]: one press, held for SECONDS ($E2E_PRESS_SECONDS by
+# default) so that the key-down and key-up land in different frames.
 press()
 {
     xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
     xdotool keydown "$1"
-    sleep "${2:-0.3}"
+    sleep "${2:-$E2E_PRESS_SECONDS}"
     xdotool keyup "$1"
 }
 

@@ -19,21 +19,10 @@ burst=(
 final_w=1000
 final_h=700 # narrower than 16:9: bars above and below
 
-# The letterboxed viewport of a WIDTH x HEIGHT window: "X Y W H", Y from the
-# bottom, as the renderer computes it.
-viewport()
-{
-    awk -v w="$1" -v h="$2" 'BEGIN {
-        r = 1.7777777777777777;
-        if (h > 0 && w / h < r) { vw = w; vh = int(w / r); x = 0; y = int((h - vh) / 2) }
-        else { vh = h; vw = int(r * h); y = 0; x = int((w - vw) / 2) }
-        print x, y, vw, vh }'
-}
-
+# window_is WIDTH HEIGHT: the window has that size now.
 window_is()
 {
-    [ "$(xdotool getwindowgeometry --shell "$WINDOW" |
-        awk -F= '$1 == "WIDTH" { w = $2 } $1 == "HEIGHT" { h = $2 } END { print w, h }')" = "$1 $2" ]
+    [ "$(window_size)" = "$1 $2" ]
 }
 
 # region_stat IMAGE WxH+X+Y STAT: the mean or max (0 to 1) of a region's
