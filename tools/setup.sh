@@ -16,8 +16,8 @@ packages=(
   openbox
   # sanitizers and fuzzing
   clang-14 libclang-rt-14-dev
-  # packaging
-  dpkg-dev desktop-file-utils
+  # packaging (CPack reads the program's libraries with file and dpkg-shlibdeps)
+  dpkg-dev desktop-file-utils file
 )
 
 as_root() {
