@@ -3,6 +3,9 @@
 // scripted events, a scripted clock and a recording game entry. Main thread.
 #include "platform/shell_loop.h"
 
+#include <errno.h>
+#include <math.h>
+
 f64 shell_monotonic_seconds(const shell_seams_t* seams)
 {
     struct timespec now = {};
@@ -13,7 +16,54 @@ f64 shell_monotonic_seconds(const shell_seams_t* seams)
 void shell_start_clock(shell_t* shell, const shell_seams_t* seams)
 {
     const f64 FIRST_FRAME_SECONDS = 0.016666666666666666; // seconds, 1/60
-    shell->previous_time = shell_monotonic_seconds(seams) - FIRST_FRAME_SECONDS;
+    const f64 now = shell_monotonic_seconds(seams);
+    shell->previous_time = now - FIRST_FRAME_SECONDS;
+    shell->pace_origin = now;
+}
+
+void shell_set_pacing(shell_t* shell, i32 refresh_hz, bool pace_from_start)
+{
+    const f64 UNKNOWN_REFRESH_HZ = 60.0; // Hz, when the display does not say
+    shell->frame_seconds = 1.0 / (refresh_hz > 0 ? f64(refresh_hz) : UNKNOWN_REFRESH_HZ);
+    shell->pace_frames = pace_from_start;
+    shell->short_frames = 0;
+}
+
+// Frames that come faster than the display refreshes, one after another for
+// long enough, mean the swap does not wait: from then on the loop paces.
+static void watch_frame_time(shell_t* shell, f64 dt_seconds)
+{
+    if (shell->pace_frames || !(shell->frame_seconds > 0.0)) {
+        return;
+    }
+    const f64 SHORT_FRAME_SHARE = 0.75; // of one refresh
+    if (dt_seconds < SHORT_FRAME_SHARE * shell->frame_seconds) {
+        shell->short_frames += 1;
+    } else {
+        shell->short_frames = 0;
+    }
+    if (shell->short_frames >= SHORT_FRAMES_TO_PACE) {
+        shell->pace_frames = true;
+    }
+}
+
+// Sleeps until the first frame boundary (pace_origin + k frame_seconds) after
+// `now`. A frame that overran a boundary waits for the following one, so the
+// frames stay on the display's beat instead of drifting by the lateness.
+static void sleep_to_next_boundary(const shell_t* shell, const shell_seams_t* seams, f64 now)
+{
+    const f64 frames = floor((now - shell->pace_origin) / shell->frame_seconds) + 1.0;
+    const f64 deadline = shell->pace_origin + frames * shell->frame_seconds;
+    struct timespec until = {};
+    const f64 whole = floor(deadline);
+    until.tv_sec = time_t(whole);
+    until.tv_nsec = long((deadline - whole) * 1000000000.0);
+    if (until.tv_nsec > 999999999) {
+        until.tv_nsec = 999999999;
+    }
+    // A signal ends the sleep early; the absolute deadline makes retrying exact.
+    while (seams->sleep_until(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
 }
 
 bool shell_handle_event(shell_t* shell, const shell_seams_t* seams, const SDL_Event* event)
@@ -72,6 +122,7 @@ shell_pass_result_t shell_run_pass(shell_t* shell, const shell_seams_t* seams)
 
     f64 now = shell_monotonic_seconds(seams);
     f64 dt_seconds = now - shell->previous_time;
+    watch_frame_time(shell, dt_seconds);
 
     if (!seams->game_update(shell->game_memory, shell->game_memory_size, dt_seconds, &shell->input,
                             &shell->services)) {
@@ -81,5 +132,8 @@ shell_pass_result_t shell_run_pass(shell_t* shell, const shell_seams_t* seams)
 
     seams->swap_window(shell->window);
     shell->previous_time = now;
+    if (shell->pace_frames && shell->frame_seconds > 0.0) {
+        sleep_to_next_boundary(shell, seams, now);
+    }
     return SHELL_CONTINUE;
 }

@@ -1,7 +1,8 @@
 // The frame loop of the tethrix program, one pass at a time, over a small
 // table of seams: the SDL calls it makes (event source, fullscreen switch,
 // buffer swap, window size, context deletion), the clock, the renderer's
-// re-initialisation and the game's entry. The program fills the seams with
+// re-initialisation, the game's entry and the sleep that paces frames when the
+// buffer swap does not wait for the display. The program fills the seams with
 // SDL, the renderer and the game (shell_real_seams in shell_startup.h); the
 // tests fill them with doubles. Main thread only. shell_t is owned by the
 // caller; the blocks it points to are owned by the program for the whole run.
@@ -25,6 +26,8 @@ struct shell_seams_t {
     void (*get_window_size)(SDL_Window* window, int* width, int* height); // SDL_GetWindowSize
     void (*delete_context)(SDL_GLContext context);                        // SDL_GL_DeleteContext
     int (*read_clock)(clockid_t clock, struct timespec* time);            // clock_gettime
+    int (*sleep_until)(clockid_t clock, int flags, const struct timespec* deadline,
+                       struct timespec* remaining); // clock_nanosleep
     renderer_init_fn* renderer_init;
     game_update_fn* game_update;
 };
@@ -40,6 +43,11 @@ struct shell_t {
     platform_api_t services;
     bool is_fullscreen;
     f64 previous_time; // seconds, monotonic clock, taken for the previous game call
+    // Frame pacing, for displays whose buffer swap returns at once.
+    f64 frame_seconds; // s, one refresh of the window's display; 0: never pace
+    f64 pace_origin;   // s, monotonic clock: a frame boundary (the clock's start)
+    bool pace_frames;  // the loop sleeps to the next frame boundary after each swap
+    i32 short_frames;  // consecutive frames shorter than the swap would allow
 };
 
 constexpr u64 RENDER_BLOCK_SIZE = 8ull * 1024 * 1024; // bytes
@@ -58,8 +66,20 @@ f64 shell_monotonic_seconds(const shell_seams_t* seams);
 // first game call receives a little more than one fixed step.
 void shell_start_clock(shell_t* shell, const shell_seams_t* seams);
 
+// Sets the display's refresh rate (Hz; 0 or less when unknown, taken as 60)
+// and whether every frame is paced from the start, as when the swap interval
+// could not be set. Otherwise pacing starts once SHORT_FRAMES_TO_PACE frames in
+// a row take less than 3/4 of a refresh: more than a display with vertical sync
+// can show, so the swaps do not wait for it.
+void shell_set_pacing(shell_t* shell, i32 refresh_hz, bool pace_from_start);
+
+constexpr i32 SHORT_FRAMES_TO_PACE = 60; // frames, one second at 60 Hz
+
 // Handles one event; returns false for SDL_QUIT (stop draining, end the process).
 bool shell_handle_event(shell_t* shell, const shell_seams_t* seams, const SDL_Event* event);
 
-// One pass: drain the events, act on F11, measure dt, call the game, swap.
+// One pass: drain the events, act on F11, measure dt, call the game, swap,
+// and when pacing, sleep until the next frame boundary after this pass's clock
+// reading (an absolute deadline, so the sleeps do not drift). dt_seconds stays
+// the measured time between game calls.
 shell_pass_result_t shell_run_pass(shell_t* shell, const shell_seams_t* seams);

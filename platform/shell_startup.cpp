@@ -20,6 +20,7 @@ shell_seams_t shell_real_seams()
     seams.get_window_size = SDL_GetWindowSize;
     seams.delete_context = SDL_GL_DeleteContext;
     seams.read_clock = clock_gettime;
+    seams.sleep_until = clock_nanosleep;
     seams.renderer_init = renderer_init;
     seams.game_update = game_update_and_render;
     return seams;
@@ -106,9 +107,9 @@ bool shell_startup(shell_t* shell, const shell_seams_t* seams)
         fprintf(stderr, "Could not create the OpenGL context: %s\n", SDL_GetError());
         return false;
     }
-    // Fails where there is no vertical sync (as under Xvfb); the loop then
-    // runs unpaced, which the game's fixed steps absorb.
-    SDL_GL_SetSwapInterval(1);
+    // Fails where there is no vertical sync; the loop then paces itself to
+    // the display's refresh (as it does when the swaps turn out not to wait).
+    const bool swap_waits = SDL_GL_SetSwapInterval(1) == 0;
 
     shell->render_block = calloc(1, RENDER_BLOCK_SIZE);
     if (shell->render_block == nullptr) {
@@ -139,6 +140,10 @@ bool shell_startup(shell_t* shell, const shell_seams_t* seams)
     shell->services.load_sound = load_sound;
 
     shell->is_fullscreen = false;
+    SDL_DisplayMode display_mode = {};
+    const i32 refresh_hz =
+        SDL_GetWindowDisplayMode(shell->window, &display_mode) == 0 ? display_mode.refresh_rate : 0;
+    shell_set_pacing(shell, refresh_hz, !swap_waits);
     shell_start_clock(shell, seams);
     return true;
 }

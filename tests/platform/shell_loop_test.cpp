@@ -1,10 +1,13 @@
 // The frame loop, one pass at a time, over doubles of SDL, the clock, the
 // renderer and the game: a scripted event queue per pass, a scripted
-// monotonic clock, scripted results of the fullscreen switch, and a game
-// entry that records what it was called with.
+// monotonic clock, scripted results of the fullscreen switch, a game entry
+// that records what it was called with, and a sleep that records its
+// deadlines.
 #include "platform/shell_loop.h"
 
 #include <gtest/gtest.h>
+
+#include <errno.h>
 
 #include <deque>
 #include <vector>
@@ -42,6 +45,9 @@ struct fake_world_t {
     std::vector<renderer_call_t> renderer_calls;
     std::vector<game_call_t> game_calls;
     std::deque<bool> game_results; // true when empty
+    std::vector<timespec> sleep_deadlines;
+    std::vector<int> sleep_flags;
+    std::deque<int> sleep_results; // 0 when empty
 };
 
 fake_world_t* world = nullptr;
@@ -95,6 +101,19 @@ int fake_read_clock(clockid_t clock, struct timespec* time)
     *time = world->clock_readings.front();
     world->clock_readings.pop_front();
     return 0;
+}
+
+int fake_sleep_until(clockid_t clock, int flags, const struct timespec* deadline, struct timespec*)
+{
+    EXPECT_EQ(clock, CLOCK_MONOTONIC);
+    world->sleep_flags.push_back(flags);
+    world->sleep_deadlines.push_back(*deadline);
+    if (world->sleep_results.empty()) {
+        return 0;
+    }
+    int result = world->sleep_results.front();
+    world->sleep_results.pop_front();
+    return result;
 }
 
 void fake_renderer_init(void* block, i32 width, i32 height)
@@ -167,6 +186,7 @@ protected:
         seams.get_window_size = fake_get_window_size;
         seams.delete_context = fake_delete_context;
         seams.read_clock = fake_read_clock;
+        seams.sleep_until = fake_sleep_until;
         seams.renderer_init = fake_renderer_init;
         seams.game_update = fake_game_update;
         shell.window = reinterpret_cast<SDL_Window*>(&window_stand_in);
@@ -195,6 +215,30 @@ protected:
             fake.events.assign(drain.begin(), drain.end());
             results.push_back(shell_run_pass(&shell, &seams));
         }
+    }
+
+    // Starts the clock at `start` and runs one pass (with no events) for each
+    // clock reading of `pass_times`, all in nanoseconds.
+    void run_timed_passes(i64 start, const std::vector<i64>& pass_times)
+    {
+        fake.clock_readings.push_back(at(start));
+        shell_start_clock(&shell, &seams);
+        for (i64 t : pass_times) {
+            fake.clock_readings.push_back(at(t));
+            results.push_back(shell_run_pass(&shell, &seams));
+        }
+    }
+
+    static timespec at(i64 nanoseconds)
+    {
+        const i64 NANOSECONDS_PER_SECOND = 1000000000;
+        return timespec{time_t(nanoseconds / NANOSECONDS_PER_SECOND),
+                        long(nanoseconds % NANOSECONDS_PER_SECOND)};
+    }
+
+    static i64 nanoseconds_of(const timespec& time)
+    {
+        return i64(time.tv_sec) * 1000000000 + i64(time.tv_nsec);
     }
 
     fake_world_t fake;
@@ -382,6 +426,106 @@ TEST_F(ShellLoop, TheToggleClearsOnlyTheCountOfF11)
     EXPECT_EQ(seen.buttons[BUTTON_F11].ended_down, 1);
     EXPECT_EQ(seen.buttons[BUTTON_F11].half_transition_count, 0u);
     EXPECT_TRUE(button_pressed(seen.buttons[BUTTON_LEFT]));
+}
+
+constexpr i64 SECOND = 1000000000; // ns
+constexpr i64 MS = 1000000;        // ns
+
+TEST_F(ShellLoop, AnUnsetSwapIntervalPacesEveryFrameToTheNextRefreshBoundary)
+{
+    // 60 Hz from a start at 10 s: boundaries every 16.666... ms. A frame that
+    // overran a boundary waits for the one after, not a full refresh more.
+    shell_set_pacing(&shell, 60, true);
+    run_timed_passes(10 * SECOND, {10 * SECOND + 10 * MS, 10 * SECOND + 20 * MS,
+                                   10 * SECOND + 45 * MS, 10 * SECOND + 50 * MS + 1});
+    const i64 expected[] = {10 * SECOND + 16666666, 10 * SECOND + 33333333, 10 * SECOND + 50 * MS,
+                            10 * SECOND + 66666666};
+    ASSERT_EQ(fake.sleep_deadlines.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(nanoseconds_of(fake.sleep_deadlines[i]), expected[i], 1) << "frame " << i;
+        EXPECT_EQ(fake.sleep_flags[i], TIMER_ABSTIME) << "frame " << i;
+    }
+    // The game still sees the measured time, not the paced one.
+    ASSERT_EQ(fake.game_calls.size(), 4u);
+    EXPECT_NEAR(fake.game_calls[0].dt_seconds, 0.010 + 1.0 / 60.0, 1e-12);
+    EXPECT_NEAR(fake.game_calls[1].dt_seconds, 0.010, 1e-12);
+    EXPECT_NEAR(fake.game_calls[2].dt_seconds, 0.025, 1e-12);
+    EXPECT_EQ(fake.swaps, 4);
+}
+
+TEST_F(ShellLoop, PacingFollowsTheDisplaysRefreshAndTakes60HzWhenUnknown)
+{
+    const struct {
+        i32 refresh_hz;
+        i64 deadline; // ns after the start
+    } cases[] = {{144, 6944444}, {75, 13333333}, {0, 16666666}, {-1, 16666666}};
+    for (const auto& c : cases) {
+        fake = fake_world_t{};
+        shell_set_pacing(&shell, c.refresh_hz, true);
+        run_timed_passes(3 * SECOND, {3 * SECOND + 1 * MS});
+        ASSERT_EQ(fake.sleep_deadlines.size(), 1u) << c.refresh_hz;
+        EXPECT_NEAR(nanoseconds_of(fake.sleep_deadlines[0]), 3 * SECOND + c.deadline, 1)
+            << c.refresh_hz;
+    }
+}
+
+TEST_F(ShellLoop, SwapsThatWaitForTheDisplayAreNeverPaced)
+{
+    // Frames at the refresh rate, with the jitter of a real display, and one
+    // long frame: the swap is doing the pacing.
+    shell_set_pacing(&shell, 60, false);
+    std::vector<i64> times;
+    i64 t = 5 * SECOND;
+    for (i32 f = 0; f < 3 * SHORT_FRAMES_TO_PACE; ++f) {
+        t += f % 2 == 0 ? 13 * MS : 20 * MS;
+        if (f == 50) {
+            t += 40 * MS;
+        }
+        times.push_back(t);
+    }
+    run_timed_passes(5 * SECOND, times);
+    EXPECT_TRUE(fake.sleep_deadlines.empty());
+    EXPECT_FALSE(shell.pace_frames);
+}
+
+TEST_F(ShellLoop, PacingStartsAfterASecondOfFramesFasterThanTheDisplay)
+{
+    // Frames of 2 ms: the swaps return at once. A frame at the refresh rate
+    // in between starts the count again.
+    shell_set_pacing(&shell, 60, false);
+    std::vector<i64> times;
+    i64 t = 7 * SECOND;
+    const i32 reset_frame = 10;
+    const i32 frames = reset_frame + 1 + SHORT_FRAMES_TO_PACE + 2;
+    for (i32 f = 0; f < frames; ++f) {
+        t += f == reset_frame ? 17 * MS : 2 * MS;
+        times.push_back(t);
+    }
+    run_timed_passes(7 * SECOND, times);
+    // The first frame's dt includes the start-up 1/60 s, so it is not short;
+    // short frames then run from 1 to reset_frame - 1 and from reset_frame + 1.
+    EXPECT_TRUE(shell.pace_frames);
+    ASSERT_EQ(fake.sleep_deadlines.size(), 3u);
+    const i64 paced_at = times[size_t(reset_frame + SHORT_FRAMES_TO_PACE)];
+    const i64 sixtieth = SECOND / 60;
+    const i64 boundary = 7 * SECOND + ((paced_at - 7 * SECOND) / sixtieth + 1) * SECOND / 60;
+    EXPECT_NEAR(nanoseconds_of(fake.sleep_deadlines[0]), boundary, 2);
+}
+
+TEST_F(ShellLoop, APacedSleepCutShortBySignalsSleepsToTheSameDeadline)
+{
+    shell_set_pacing(&shell, 60, true);
+    fake.sleep_results = {EINTR, EINTR, 0};
+    fake.game_results = {true, false};
+    run_timed_passes(SECOND, {SECOND + MS, SECOND + 2 * MS});
+    // Three tries of the first frame's sleep; the stopping frame neither
+    // swaps nor sleeps.
+    ASSERT_EQ(fake.sleep_deadlines.size(), 3u);
+    for (const timespec& deadline : fake.sleep_deadlines) {
+        EXPECT_NEAR(nanoseconds_of(deadline), SECOND + 16666666, 1);
+    }
+    EXPECT_EQ(results, (std::vector<shell_pass_result_t>{SHELL_CONTINUE, SHELL_STOP}));
+    EXPECT_EQ(fake.swaps, 1);
 }
 
 } // namespace
