@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "platform/types.h"
+#include "api/types.h"
 
 constexpr u32 WAV_HEADER_SIZE = 44; // bytes
 

@@ -10,8 +10,8 @@
 
 #include <atomic>
 
-#include "platform/platform_api.h"
-#include "platform/types.h"
+#include "api/platform_api.h"
+#include "api/types.h"
 
 constexpr i32 VOICE_COUNT = 16;
 constexpr i32 MIX_CHUNK_FRAMES = 2048; // frames mixed per pass of the scratch accumulator

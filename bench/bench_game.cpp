@@ -6,10 +6,10 @@
 // from data/ through the real loaders when the benchmark runs in the
 // repository root (tools/bench.sh does), else the loaders' substitutes.
 // Main thread only. The 32 MiB block is allocated once, before timing.
+#include "api/input.h"
 #include "game/game.h"
 #include "game/game_state.h"
-#include "platform/input.h"
-#include "platform/loaders.h"
+#include "services/loaders.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/types.h"
+#include "api/types.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size);
 

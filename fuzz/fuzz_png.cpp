@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "fuzz/memfd_input.h"
-#include "platform/loaders.h"
+#include "services/loaders.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 
 #include "audio/loadwav.h"
 #include "fuzz/memfd_input.h"
-#include "platform/loaders.h"
+#include "services/loaders.h"
 
 namespace
 {

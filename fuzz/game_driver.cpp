@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "api/render_commands.h"
 #include "fuzz/game_invariants.h"
 #include "game/game.h"
-#include "render/render_commands.h"
 
 const f64 DRIVER_DT_TABLE[DRIVER_DT_CHOICES] = {
     0.0,                     // nothing happened since the last frame

@@ -8,10 +8,10 @@
 // static).
 #pragma once
 
+#include "api/input.h"
+#include "api/platform_api.h"
+#include "api/types.h"
 #include "game/game_state.h"
-#include "platform/input.h"
-#include "platform/platform_api.h"
-#include "platform/types.h"
 
 constexpr u32 DRIVER_FRAME_BYTES = 4; // bytes of input per frame
 

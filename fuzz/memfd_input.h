@@ -12,10 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/types.h"
+#include "api/types.h"
 
-struct memfd_input_t
-{
+struct memfd_input_t {
     int fd;
     char path[64]; // "/proc/self/fd/<fd>"
 };

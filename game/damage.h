@@ -2,8 +2,8 @@
 // them back, and the switch to the dead mode.
 #pragma once
 
+#include "api/platform_api.h"
 #include "game/game_state.h"
-#include "platform/platform_api.h"
 
 void update_walker(game_state_t* state, entity_t* walker); // behaviour pass
 void lose_heart(game_state_t* state);

@@ -3,8 +3,8 @@
 // screen, ending with the frame's RENDER_FLUSH.
 #pragma once
 
+#include "api/platform_api.h"
 #include "game/game_state.h"
-#include "platform/platform_api.h"
 
 void camera_follow(game_state_t* state, entity_t* camera); // contact pass
 

@@ -4,9 +4,9 @@
 // larger than game_state_t (the platform passes 32 MiB).
 #pragma once
 
-#include "platform/input.h"
-#include "platform/platform_api.h"
-#include "platform/types.h"
+#include "api/input.h"
+#include "api/platform_api.h"
+#include "api/types.h"
 
 constexpr u64 GAME_MEMORY_SIZE = 32ull * 1024 * 1024; // bytes, what the platform allocates
 

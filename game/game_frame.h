@@ -4,9 +4,9 @@
 // Main thread only; everything works on the game_state_t it is given.
 #pragma once
 
+#include "api/input.h"
+#include "api/platform_api.h"
 #include "game/game_state.h"
-#include "platform/input.h"
-#include "platform/platform_api.h"
 
 // Empties the pool and its lists, places the player (record 0), its hook
 // (record 1) and the camera (record 2), then generates the level. Leaves the

@@ -5,9 +5,9 @@
 // touches it, on the main thread.
 #pragma once
 
-#include "platform/platform_api.h"
-#include "platform/types.h"
-#include "render/render_commands.h"
+#include "api/platform_api.h"
+#include "api/render_commands.h"
+#include "api/types.h"
 
 // The fixed simulation step: the float32 nearest 1/60 s (0.016666668).
 constexpr f32 STEP_SECONDS = 1.0f / 60.0f;
@@ -92,9 +92,9 @@ struct entity_t {
 };
 
 struct room_t {
-    i32 kind;                          // always 0
-    i32 index;                         // 0..15, 0 at the bottom
-    i16 tiles[ROOM_SIZE][ROOM_SIZE];   // [row][column]; row 0 at the bottom; 0 empty, 1 solid
+    i32 kind;                        // always 0
+    i32 index;                       // 0..15, 0 at the bottom
+    i16 tiles[ROOM_SIZE][ROOM_SIZE]; // [row][column]; row 0 at the bottom; 0 empty, 1 solid
 };
 
 struct memory_arena_t {

@@ -2,9 +2,9 @@
 // All operate on entities[0] (the player) and its hook (entities[1]).
 #pragma once
 
+#include "api/input.h"
+#include "api/platform_api.h"
 #include "game/game_state.h"
-#include "platform/input.h"
-#include "platform/platform_api.h"
 
 // A solid tile within 0.04 below the entity's box.
 bool is_on_ground(const game_state_t* state, const entity_t* entity);
@@ -12,7 +12,8 @@ bool is_on_ground(const game_state_t* state, const entity_t* entity);
 // The strict box-overlap test shared by every entity contact.
 bool boxes_overlap(const entity_t* a, const entity_t* b);
 
-void update_player(game_state_t* state, const game_input_t* input, platform_api_t* services); // behaviour pass
-void update_hook(game_state_t* state, const game_input_t* input);                              // behaviour pass
-void grab_ledge(game_state_t* state, const game_input_t* input); // contact pass, first
-void carry_hook(game_state_t* state);                            // contact pass, after grab_ledge
+void update_player(game_state_t* state, const game_input_t* input,
+                   platform_api_t* services);                     // behaviour pass
+void update_hook(game_state_t* state, const game_input_t* input); // behaviour pass
+void grab_ledge(game_state_t* state, const game_input_t* input);  // contact pass, first
+void carry_hook(game_state_t* state);                             // contact pass, after grab_ledge

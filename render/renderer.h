@@ -6,8 +6,8 @@
 // it through a module-level pointer set by each renderer_init.
 #pragma once
 
-#include "platform/types.h"
-#include "render/render_commands.h"
+#include "api/render_commands.h"
+#include "api/types.h"
 
 enum renderer_program_t : u8 {
     PROGRAM_NONE = 0,

@@ -3,8 +3,8 @@
 // table. No OpenGL here; the game calls it on the main thread.
 #pragma once
 
-#include "platform/platform_api.h"
-#include "platform/types.h"
+#include "api/platform_api.h"
+#include "api/types.h"
 
 constexpr f32 GLYPH_HEIGHT_FACTOR = 2.5f; // a glyph spans sx wide and 2.5 * sy high
 

@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "platform/types.h"
+#include "api/types.h"
 
 // Writes `value` little-endian at `offset`.
 inline void put_u32(std::vector<u8>& bytes, size_t offset, u32 value)

@@ -4,7 +4,7 @@
 #include "tools/level_picture/level_picture.h"
 
 #include "game/level.h"
-#include "platform/loaders.h"
+#include "services/loaders.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
+#include "api/input.h"
 #include "game/game.h"
 #include "game/game_frame.h"
-#include "platform/input.h"
 #include "tests/game/game_test_support.h"
 #include "tests/support/recording_services.h"
 

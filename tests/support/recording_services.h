@@ -4,7 +4,7 @@
 // main thread only; call recording_reset() at the start of each test.
 #pragma once
 
-#include "platform/platform_api.h"
+#include "api/platform_api.h"
 
 #include <vector>
 

@@ -10,8 +10,8 @@
 // uploaded, and every frame a clear, a sprite of each picture, a rope and a
 // flush; that splits tethrix's cost into the renderer's and the game's.
 // Main thread, plus SDL's audio thread for the silent callback.
-#include "platform/loaders.h"
 #include "render/renderer.h"
+#include "services/loaders.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>

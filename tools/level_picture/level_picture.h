@@ -11,8 +11,8 @@
 // their box, so that they stay visible at this size, and over the walkers.
 #pragma once
 
+#include "api/render_commands.h"
 #include "game/game_state.h"
-#include "render/render_commands.h"
 
 constexpr i32 LEVEL_PICTURE_TILE = 16;   // pixels per world unit
 constexpr i32 LEVEL_PICTURE_MARGIN = 32; // pixels left of the shaft, for the room numbers

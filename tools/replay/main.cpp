@@ -26,11 +26,11 @@
 #include <cstring>
 #include <vector>
 
+#include "api/input.h"
 #include "game/game.h"
 #include "game/game_frame.h"
 #include "game/game_state.h"
-#include "platform/input.h"
-#include "platform/loaders.h"
+#include "services/loaders.h"
 #include "tools/replay/state_hash.h"
 
 namespace

@@ -8,10 +8,10 @@
 // memory is kept.
 #pragma once
 
+#include "api/platform_api.h"
+#include "api/render_commands.h"
+#include "api/types.h"
 #include "game/game_state.h"
-#include "platform/platform_api.h"
-#include "platform/types.h"
-#include "render/render_commands.h"
 
 constexpr u64 FNV_OFFSET_BASIS = 0xcbf29ce484222325ull;
 constexpr u64 FNV_PRIME = 0x100000001b3ull;

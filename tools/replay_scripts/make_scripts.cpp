@@ -35,10 +35,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "api/input.h"
+#include "api/types.h"
 #include "game/game.h"
 #include "game/game_state.h"
-#include "platform/input.h"
-#include "platform/types.h"
 
 namespace
 {

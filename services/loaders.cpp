@@ -1,7 +1,7 @@
 // The asset loaders (see loaders.h). Images go through stb_image (PNG only,
 // compiled in png_decoder.cpp); sounds through the WAV reader, whose whole
 // block is kept and used in place: the samples start right after its header.
-#include "platform/loaders.h"
+#include "services/loaders.h"
 
 #include <cmath>
 #include <cstdio>

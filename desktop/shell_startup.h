@@ -5,7 +5,7 @@
 // by main on the main thread; the blocks it allocates are never released.
 #pragma once
 
-#include "platform/shell_loop.h"
+#include "desktop/shell_loop.h"
 
 // The loop's seams bound to SDL, clock_gettime, renderer_init and
 // game_update_and_render.

@@ -4,8 +4,8 @@
 // All four services are called on the main thread, inside the game's frame.
 #pragma once
 
-#include "platform/types.h"
-#include "render/render_commands.h"
+#include "api/render_commands.h"
+#include "api/types.h"
 
 // What load_sound returns: 16-bit samples, played one per output frame.
 // { 0, nullptr } when loading failed. The samples are never released.

@@ -8,9 +8,9 @@
 // caller; the blocks it points to are owned by the program for the whole run.
 #pragma once
 
-#include "platform/input.h"
-#include "platform/platform_api.h"
-#include "platform/types.h"
+#include "api/input.h"
+#include "api/platform_api.h"
+#include "api/types.h"
 
 #include <SDL2/SDL.h>
 #include <time.h>

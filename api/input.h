@@ -4,7 +4,7 @@
 // plain integers, so this module and its tests need no SDL. Main thread only.
 #pragma once
 
-#include "platform/types.h"
+#include "api/types.h"
 
 // Button positions; the game addresses buttons by these indices.
 enum button_t : i32 {
@@ -47,7 +47,10 @@ inline bool button_pressed(const button_state_t& button)
     return button.ended_down != 0 && button.half_transition_count != 0;
 }
 
-inline bool button_held(const button_state_t& button) { return button.ended_down != 0; }
+inline bool button_held(const button_state_t& button)
+{
+    return button.ended_down != 0;
+}
 
 // The button an SDL key symbol drives, or -1 for a key outside the table.
 i32 button_for_key(i32 key_symbol);

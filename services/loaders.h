@@ -5,9 +5,9 @@
 // a fresh allocation that belongs to the caller; the game never frees them.
 #pragma once
 
-#include "platform/platform_api.h"
-#include "platform/types.h"
-#include "render/render_commands.h"
+#include "api/platform_api.h"
+#include "api/render_commands.h"
+#include "api/types.h"
 
 constexpr i32 SUBSTITUTE_IMAGE_SIZE = 64; // pixels, width and height
 

@@ -1,11 +1,11 @@
 // Start-up of the tethrix program and the real seams of its loop (see
 // shell_startup.h). Main thread, once.
-#include "platform/shell_startup.h"
+#include "desktop/shell_startup.h"
 
 #include "audio/mixer.h"
 #include "game/game.h"
-#include "platform/loaders.h"
 #include "render/renderer.h"
+#include "services/loaders.h"
 
 #include <cstdio>
 #include <cstdlib>

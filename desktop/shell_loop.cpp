@@ -1,7 +1,7 @@
 // One pass of the frame loop and the event table (see shell_loop.h). Every
 // outside call goes through the seams, so the tests can run passes against
 // scripted events, a scripted clock and a recording game entry. Main thread.
-#include "platform/shell_loop.h"
+#include "desktop/shell_loop.h"
 
 #include <errno.h>
 #include <math.h>

@@ -2,7 +2,7 @@
 // Key symbols are SDL keycodes as plain integers, so this file needs no SDL;
 // the shell calls apply_key_event for every SDL_KEYDOWN and SDL_KEYUP while
 // it drains the event queue. Main thread only; no state of its own.
-#include "platform/input.h"
+#include "api/input.h"
 
 namespace
 {

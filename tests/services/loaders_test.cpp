@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "audio/loadwav.h"
-#include "platform/loaders.h"
+#include "services/loaders.h"
 #include "tests/audio/wav_bytes.h"
 
 #pragma GCC diagnostic push

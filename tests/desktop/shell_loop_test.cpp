@@ -3,7 +3,7 @@
 // monotonic clock, scripted results of the fullscreen switch, a game entry
 // that records what it was called with, and a sleep that records its
 // deadlines.
-#include "platform/shell_loop.h"
+#include "desktop/shell_loop.h"
 
 #include <gtest/gtest.h>
 

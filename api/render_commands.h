@@ -9,7 +9,7 @@
 // renderer copies what it keeps before submit_commands returns.
 #pragma once
 
-#include "platform/types.h"
+#include "api/types.h"
 
 enum render_command_type_t : u8 {
     RENDER_CLEAR = 0,          // clear the whole window to a colour

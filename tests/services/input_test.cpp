@@ -1,6 +1,6 @@
 // The key table and the key-event rule, checked against SDL's own keycode
 // constants (only SDL's headers are used; nothing of SDL runs).
-#include "platform/input.h"
+#include "api/input.h"
 
 #include <SDL2/SDL_keycode.h>
 #include <gtest/gtest.h>

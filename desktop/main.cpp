@@ -2,8 +2,8 @@
 // to stop (status 0) or the window is closed (status 0, at once). A start-up
 // failure of SDL, the window, the context or a block ends with status 1.
 // Takes no arguments and reads no configuration.
-#include "platform/shell_loop.h"
-#include "platform/shell_startup.h"
+#include "desktop/shell_loop.h"
+#include "desktop/shell_startup.h"
 
 #include <cstdlib>
 
