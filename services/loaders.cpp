@@ -10,6 +10,7 @@
 #include <stb/stb_image.h>
 
 #include "audio/loadwav.h"
+#include "services/png_decoder.h"
 
 constexpr int IMAGE_CHANNELS = 4; // RGBA8
 
@@ -48,7 +49,10 @@ loaded_image_t load_image(const char* path)
     int width = 0;
     int height = 0;
     int file_channels = 0;
-    u8* pixels = stbi_load(path, &width, &height, &file_channels, IMAGE_CHANNELS);
+    u8* pixels = nullptr;
+    if (png_chunks_fit_file(path)) {
+        pixels = stbi_load(path, &width, &height, &file_channels, IMAGE_CHANNELS);
+    }
     if (pixels != nullptr) {
         return loaded_image_t{width, height, pixels};
     }

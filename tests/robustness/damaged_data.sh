@@ -2,7 +2,7 @@
 # The real program with every data file damaged at once, each in its own way:
 #   data/planet.png          truncated in the middle of its picture data
 #   data/tile_01.png         a header that claims 65535 x 65535 pixels
-#   data/heart.png           random bytes
+#   data/heart.png           a chunk that claims 1.1 GB in a file of 106 bytes
 #   data/heart_container.png an empty file
 #   data/walker.png          a directory
 #   data/pickup_heart.wav    a directory
@@ -25,7 +25,7 @@ patch()
 
 head -c 1000 "$RB_REPO/data/planet.png" >"$data/planet.png"
 patch "$data/tile_01.png" 16 '\x00\x00\xff\xff\x00\x00\xff\xff' # IHDR width, height
-head -c 4096 /dev/urandom >"$data/heart.png"
+cp "$RB_REPO/fuzz/corpus/png/regress-idat-claims-past-end.png" "$data/heart.png"
 : >"$data/heart_container.png"
 rm "$data/walker.png" && mkdir "$data/walker.png"
 rm "$data/pickup_heart.wav" && mkdir "$data/pickup_heart.wav"
@@ -37,7 +37,7 @@ expected_stderr="Failed to load image: 'data/planet.png'
 Failed to load image: 'data/tile_01.png'
    reason: too large
 Failed to load image: 'data/heart.png'
-   reason: unknown image type
+   reason: outofdata
 Failed to load image: 'data/heart_container.png'
    reason: unknown image type
 Failed to load image: 'data/walker.png'

@@ -83,6 +83,10 @@ TEST(LoadImage, FailuresPrintTwoLinesAndGiveTheSubstitute)
          "unknown image type"},
         {"cut short", dir.write("cut.png", truncated), nullptr},
         {"over the size cap", dir.write("wide.png", too_wide), "too large"},
+        // Found by the fuzzer: a second IDAT chunk claims 1.1 GB in a file of
+        // 106 bytes, which once made the decoder ask for 2 GiB.
+        {"a chunk past the end", "fuzz/corpus/png/regress-idat-claims-past-end.png",
+         "outofdata"},
         {"a directory", dir.path, "unknown image type"},
     };
     u8* substitute = generate_substitute_image();
