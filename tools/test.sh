@@ -2,7 +2,7 @@
 # The whole check, as CI runs it: installs what is missing, builds everything
 # for x86-64 and for i386 (warnings are errors), and runs each build's test
 # suite (unit, gl, e2e, package, determinism, soak), then proves the
-# determinism guard, runs the sanitizer builds and fuzzes for a bounded time.
+# determinism guard, runs the sanitizer builds and a reproducible fuzz check.
 # Fails when any section fails; the sections
 # after a failed build still run, so one report shows everything.
 # Usage: tools/test.sh
@@ -16,18 +16,51 @@ jobs=${TETHRIX_JOBS:-$(nproc)}
 
 failed=()
 passed=0
+timings=()
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+
+# Sets children_cpu to the CPU seconds (user and system) of every finished
+# child of this shell. Not for $(...): `times` must run in this shell itself.
+children_cpu=0
+read_children_cpu() {
+    times >"$times_file"
+    children_cpu=$(sed -n 2p "$times_file" | awk '{
+        total = 0
+        for (i = 1; i <= 2; i++) { split($i, t, "m"); total += t[1] * 60 + t[2] }
+        printf "%.1f", total }')
+}
+
 section() {
     local name=$1
     shift
     echo
     echo "=================== $name"
+    local wall_start cpu_start verdict
+    wall_start=$(date +%s.%N)
+    read_children_cpu
+    cpu_start=$children_cpu
     if "$@"; then
-        echo "=================== $name: passed"
+        verdict=passed
         passed=$((passed + 1))
     else
-        echo "=================== $name: FAILED"
+        verdict=FAILED
         failed+=("$name")
     fi
+    local wall cpu
+    wall=$(echo "$(date +%s.%N) $wall_start" | awk '{ printf "%.0f", $1 - $2 }')
+    read_children_cpu
+    cpu=$(echo "$children_cpu $cpu_start" | awk '{ printf "%.0f", $1 - $2 }')
+    timings+=("$(printf '%-16s %7s s wall %7s s cpu  %s' "$name" "$wall" "$cpu" "$verdict")")
+    echo "=================== $name: $verdict"
+}
+
+# Each section's wall and CPU time, and the totals (CI's budget is on both).
+print_timings() {
+    echo
+    printf '%s\n' "${timings[@]}"
+    printf '%s\n' "${timings[@]}" | awk '{ wall += $2; cpu += $5 }
+        END { printf "%-16s %7d s wall %7d s cpu  (%.1f CPU-minutes)\n", "total", wall, cpu, cpu / 60 }'
 }
 
 # --- Set-up: the Debian packages both builds and the tests need. ---
@@ -57,9 +90,9 @@ sanitizers() {
     TETHRIX_JOBS=$jobs tools/sanitize.sh
 }
 
-# --- Fuzzing: each libFuzzer target for a bounded time (FUZZ_SECONDS). ---
+# --- Fuzzing: each libFuzzer target, a fixed number of inputs from a fixed seed. ---
 fuzz() {
-    FUZZ_SECONDS=${FUZZ_SECONDS:-30} TETHRIX_JOBS=$jobs tools/fuzz.sh
+    TETHRIX_JOBS=$jobs tools/fuzz.sh
 }
 
 section "set-up" setup
@@ -75,6 +108,7 @@ section "x87 guard" x87_guard
 section "sanitizers" sanitizers
 section "fuzz" fuzz
 
+print_timings
 echo
 [ ${#failed[@]} -eq 0 ] || echo "FAILED: ${failed[*]}"
 echo "sections: $passed passed, ${#failed[@]} failed"
