@@ -4,7 +4,9 @@
 # as CI does, so that tools/run.sh and tools/test.sh share one configuration.
 # Usage: tools/build.sh [x86_64|i386|all] [TARGET...]
 #   default: x86_64, every target. TETHRIX_JOBS sets the parallelism
-#   (default: the number of cores).
+#   (default: the number of cores). TETHRIX_BUILD_TESTING=ON|OFF sets CMake's
+#   BUILD_TESTING (the tests and what they need); unset, a tree keeps what it
+#   was configured with, and a new tree has the tests.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -23,6 +25,9 @@ build_one() {
     else
         # The determinism tests of this build compare it with the i386 one.
         options+=(-DTETHRIX_I386_BUILD_DIR="$root/build/i386")
+    fi
+    if [ -n "${TETHRIX_BUILD_TESTING:-}" ]; then
+        options+=(-DBUILD_TESTING="$TETHRIX_BUILD_TESTING")
     fi
     # Configuring an existing directory again takes a moment and keeps its
     # options as this script sets them.

@@ -1,48 +1,105 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Tethrix need,
-# for x86-64 and for i386. Quick when everything is already there: it asks
-# dpkg first and calls apt-get only for what is missing.
-# Usage: tools/setup.sh
+# Installs the Debian packages that Tethrix needs for one purpose:
+#   run   building and playing the x86-64 game (what tools/run.sh needs)
+#   test  everything the test command needs: the run packages, the i386 and
+#         arm64 builds, the headless and browser tests, the sanitizers and
+#         fuzzing, and packaging
+# Quick when everything is already there: it asks dpkg first and calls
+# apt-get only for what is missing. Foreign architectures are added only for
+# the test purpose.
+# Usage: tools/setup.sh run|test
 set -euo pipefail
 
-packages=(
-  # build, x86-64
-  g++ cmake make pkgconf libsdl2-dev libstb-dev libgl-dev libgtest-dev libbenchmark-dev
-  # build, i386 (googletest holds the sources the i386 tests build GoogleTest from)
-  g++-multilib googletest libsdl2-dev:i386 libgl-dev:i386 libgl1-mesa-dri:i386 libstb-dev:i386
-  # headless tests: a display, keys, screenshots, software OpenGL
-  xvfb xdotool imagemagick libgl1-mesa-dri
+# Building and playing the x86-64 game (a GL driver included: a bare machine
+# has none).
+run_packages=(
+  g++ cmake make pkgconf libsdl2-dev libstb-dev libgl-dev libgl1-mesa-dri
+)
+
+# Everything else the test command needs. Each package appears once, here or
+# in the run list.
+test_packages=(
+  # unit tests: GoogleTest's sources, built with each build's flags; benchmarks
+  googletest libbenchmark-dev
+  # i386 build (the versioned multilib, which the arm64 cross compiler allows)
+  g++-12-multilib libsdl2-dev:i386 libgl-dev:i386 libgl1-mesa-dri:i386 libstb-dev:i386
+  # arm64 cross build, run under qemu
+  crossbuild-essential-arm64 qemu-user
+  libsdl2-dev:arm64 libgl-dev:arm64 libstb-dev:arm64 libgl1-mesa-dri:arm64
+  # headless tests: a display, keys, screenshots
+  xvfb xdotool imagemagick
   # a window manager, for the fullscreen test (without one SDL only pretends)
   openbox
   # sanitizers and fuzzing
   clang-14 libclang-rt-14-dev
-  # packaging (CPack reads the program's libraries with file and dpkg-shlibdeps)
-  dpkg-dev desktop-file-utils file
+  # packaging (CPack reads the program's libraries with file and
+  # dpkg-shlibdeps) and the package's checkers
+  dpkg-dev desktop-file-utils file lintian appstream man-db
+  # browser build and its tests
+  emscripten chromium nodejs npm
 )
+test_architectures=(i386 arm64)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
 # A name without an architecture means the machine's own; packages of
-# architecture "all" answer only to the bare name.
+# architecture "all" answer only to the bare name. A name that an installed
+# package provides counts as installed too: a node.js from outside Debian
+# brings its own npm, which Debian's npm package would conflict with.
 native=$(dpkg --print-architecture)
 installed() {
   local name=$1 status
   case "$name" in *:*) ;; *) status=$(dpkg-query -W -f='${Status}' "$name:$native" 2>/dev/null) ;; esac
   [ -n "${status:-}" ] || status=$(dpkg-query -W -f='${Status}' "$name" 2>/dev/null)
-  [ "$status" = "install ok installed" ]
+  [ "$status" = "install ok installed" ] && return 0
+  case "$name" in *:*) return 1 ;; esac
+  dpkg-query -W -f='${Status}|${Provides}\n' 2>/dev/null |
+    awk -F'|' -v want="$name" '$1 == "install ok installed" {
+        n = split($2, names, /, */)
+        for (i = 1; i <= n; i++) { sub(/ .*/, "", names[i]); if (names[i] == want) found = 1 }
+      } END { exit !found }'
 }
+
+# The node packages of the browser tests, from their lock files: one
+# `npm ci --prefix DIR` line per suite goes here.
+install_node_packages() {
+  :
+}
+
+purpose=${1:-}
+case "$purpose" in
+run)
+  packages=("${run_packages[@]}")
+  architectures=()
+  ;;
+test)
+  packages=("${run_packages[@]}" "${test_packages[@]}")
+  architectures=("${test_architectures[@]}")
+  ;;
+*)
+  echo "usage: tools/setup.sh run|test" >&2
+  exit 2
+  ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
   installed "$p" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  as_root dpkg --add-architecture i386
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  for arch in "${architectures[@]}"; do
+    if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+      as_root dpkg --add-architecture "$arch"
+    fi
+  done
+  as_root apt-get update -q
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-as_root apt-get update -q
-as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+if [ "$purpose" = test ]; then
+  install_node_packages
+fi

@@ -65,12 +65,13 @@ print_timings() {
 
 # --- Set-up: the Debian packages both builds and the tests need. ---
 setup() {
-    tools/setup.sh
+    tools/setup.sh test
 }
 
-# --- Builds: every target, both architectures. ---
+# --- Builds: every target, both architectures (with the tests also where
+# tools/run.sh configured the tree without them). ---
 build_arch() {
-    tools/build.sh "$1"
+    TETHRIX_BUILD_TESTING=ON tools/build.sh "$1"
 }
 
 # --- Test suites: CTest in each build directory. ---
