@@ -65,7 +65,7 @@ check_bars()
 }
 
 if [ "$case_name" = fullscreen ]; then
-    command -v openbox >/dev/null || fail "openbox is not installed (tools/setup.sh installs it)"
+    command -v openbox >/dev/null || fail "openbox is not installed (tools/setup.sh test installs it)"
     openbox --sm-disable --startup "touch $E2E_DIR/wm-ready" >"$E2E_DIR/openbox.log" 2>&1 &
     wm_pid=$!
     trap 'kill "$wm_pid" 2>/dev/null; e2e_cleanup' EXIT
