@@ -1,19 +1,20 @@
 #!/bin/sh
-# Launcher of Tethrix, installed as bin/tethrix. The program reads its data/
-# from the working directory, so the launcher changes to share/tethrix of the
-# installation it belongs to and then runs lib/tethrix/tethrix in its own
-# place, with the arguments and the exit status passed through unchanged.
-# The installation is found from the launcher's own resolved path (symlinks
-# followed), so a tree unpacked anywhere works, also under a path with spaces.
+# Launcher of Tethrix, installed as games/tethrix. The program reads its data/
+# from the working directory, so the launcher changes to share/games/tethrix
+# of the installation it belongs to and then runs lib/games/tethrix/tethrix in
+# its own place, with the arguments and the exit status passed through
+# unchanged. The installation is found from the launcher's own resolved path
+# (symlinks followed), so a tree unpacked anywhere works, also under a path
+# with spaces. packaging/CMakeLists.txt installs the three in these places.
 
 # The "x" keeps command substitution from eating trailing newlines of the path.
 self=$(readlink -f -- "$0" && echo x) || exit 1
 self=${self%?x}
-bin_dir=${self%/*}
-prefix=${bin_dir%/*}
+games_dir=${self%/*}
+prefix=${games_dir%/*}
 
-cd -- "$prefix/share/tethrix" || {
-    echo "tethrix: cannot enter the data directory '$prefix/share/tethrix'" >&2
+cd -- "$prefix/share/games/tethrix" || {
+    echo "tethrix: cannot enter the data directory '$prefix/share/games/tethrix'" >&2
     exit 1
 }
-exec "$prefix/lib/tethrix/tethrix" "$@"
+exec "$prefix/lib/games/tethrix/tethrix" "$@"

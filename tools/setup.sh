@@ -32,9 +32,10 @@ test_packages=(
   openbox
   # sanitizers and fuzzing
   clang-14 libclang-rt-14-dev
-  # packaging (CPack reads the program's libraries with file and
-  # dpkg-shlibdeps) and the package's checkers
-  dpkg-dev desktop-file-utils file lintian appstream man-db
+  # packaging (CPack reads the program's libraries with file and dpkg-shlibdeps;
+  # the package test checks the package with lintian, its metadata with
+  # appstreamcli and xmllint, its manual page with man)
+  dpkg-dev desktop-file-utils file lintian appstream libxml2-utils man-db
   # browser build and its tests
   emscripten chromium nodejs npm
 )
