@@ -240,7 +240,7 @@ TEST(DataFiles, HeartAndEmptyContainerDifferAtAGlance)
     free(empty.pixels);
 }
 
-TEST(DataFiles, SoundsAreShortLoudUnclippedMonoClips)
+TEST(DataFiles, SoundsAreShortLoudMonoClipsWithHeadroom)
 {
     struct sound_case_t {
         const char* path;
@@ -264,8 +264,8 @@ TEST(DataFiles, SoundsAreShortLoudUnclippedMonoClips)
         for (u32 i = 0; i < sound.sample_count; ++i) {
             peak = std::max(peak, std::abs(int(sound.samples[i])));
         }
-        EXPECT_GT(peak, 16384) << "loud";
-        EXPECT_LT(peak, 32000) << "not clipped";
+        EXPECT_GT(peak, 32767 / 8) << "loud";
+        EXPECT_LE(peak, 16383) << "two at once stay below full scale";
         EXPECT_EQ(sound.samples[0], 0) << "starts without a click";
         free(const_cast<wav_header_t*>(header));
     }

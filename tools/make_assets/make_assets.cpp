@@ -598,11 +598,21 @@ static color4_t icon_shader(f32 x, f32 y, int width, int)
 }
 
 // ---------------------------------------------------------------------------
-// Sounds: 16-bit mono PCM at 48 kHz, canonical 44-byte header, peaks scaled
-// to PEAK so that they are loud but never clip, even two at once mostly.
+// Sounds: 16-bit mono PCM at 48 kHz, canonical 44-byte header.
+//
+// The mixer adds the playing clips at full scale and saturates the sum, so
+// any two of our sounds that play at once must stay below full scale
+// together. In play the jump and the pickup overlap at any offset and in
+// either order, and a clip overlaps itself: two jumps in quick succession,
+// or two hearts taken in one step, which start two pickups on the same
+// frame. Over all offsets every sample of one clip meets every sample of the
+// other, so the worst sum of two clips is the sum of their peaks: no sample
+// may exceed OVERLAP_PEAK. Within that limit both sounds are as loud as
+// possible and equally loud to the ear: the same RMS over their loudest
+// 100 ms, with the sound whose peak stands higher above it reaching the limit.
 
-constexpr int SAMPLE_RATE = 48000; // Hz
-constexpr f32 PEAK = 0.78f;        // of full scale
+constexpr int SAMPLE_RATE = 48000;     // Hz
+constexpr f32 OVERLAP_PEAK = 16383.0f; // sample value; twice it, 32766, stays below full scale
 
 static void put_le(std::vector<u8>* bytes, unsigned value, int width)
 {
@@ -611,14 +621,67 @@ static void put_le(std::vector<u8>* bytes, unsigned value, int width)
     }
 }
 
-static std::vector<u8> wav_file(const std::vector<f32>& signal)
+static f32 peak_of(const std::vector<f32>& signal)
 {
     f32 peak = 0.0f;
     for (f32 s : signal) {
         peak = fabsf(s) > peak ? fabsf(s) : peak;
     }
-    f32 gain = peak > 0.0f ? PEAK / peak : 0.0f;
-    unsigned data_bytes = unsigned(signal.size() * 2);
+    return peak;
+}
+
+// How loud a clip sounds: the RMS of its loudest 100 ms (windows starting
+// every millisecond), or of all of it when it is shorter. A window rather than
+// the whole clip, so that a long quiet tail (the pickup's bell decaying) does
+// not count as a quieter sound.
+static f32 loudness_of(const std::vector<f32>& signal)
+{
+    const size_t window = SAMPLE_RATE / 10;        // samples, 100 ms
+    const size_t window_step = SAMPLE_RATE / 1000; // samples, 1 ms
+    size_t length = signal.size() < window ? signal.size() : window;
+    f32 loudest = 0.0f;
+    for (size_t start = 0; start + length <= signal.size(); start += window_step) {
+        f32 sum = 0.0f;
+        for (size_t i = start; i < start + length; ++i) {
+            sum += signal[i] * signal[i];
+        }
+        loudest = sum > loudest ? sum : loudest;
+    }
+    return sqrtf(loudest / f32(length));
+}
+
+// `signal` times `gain`, rounded to the nearest 16-bit sample.
+static std::vector<int> quantised(const std::vector<f32>& signal, f32 gain)
+{
+    std::vector<int> samples(signal.size());
+    for (size_t i = 0; i < signal.size(); ++i) {
+        f32 v = signal[i] * gain;
+        samples[i] = int(v < 0.0f ? v - 0.5f : v + 0.5f);
+    }
+    return samples;
+}
+
+struct leveled_sounds_t {
+    std::vector<int> jump;
+    std::vector<int> pickup;
+};
+
+// Both sounds scaled to one loudness (an RMS in sample values): the largest
+// at which neither peak exceeds OVERLAP_PEAK.
+static leveled_sounds_t level_sounds(const std::vector<f32>& jump, const std::vector<f32>& pickup)
+{
+    f32 jump_loudness = loudness_of(jump);
+    f32 pickup_loudness = loudness_of(pickup);
+    f32 jump_limit = OVERLAP_PEAK * jump_loudness / peak_of(jump);
+    f32 pickup_limit = OVERLAP_PEAK * pickup_loudness / peak_of(pickup);
+    f32 loudness = jump_limit < pickup_limit ? jump_limit : pickup_limit;
+    return leveled_sounds_t{quantised(jump, loudness / jump_loudness),
+                            quantised(pickup, loudness / pickup_loudness)};
+}
+
+static std::vector<u8> wav_file(const std::vector<int>& samples)
+{
+    unsigned data_bytes = unsigned(samples.size() * 2);
     std::vector<u8> bytes;
     bytes.insert(bytes.end(), {'R', 'I', 'F', 'F'});
     put_le(&bytes, 36 + data_bytes, 4);
@@ -632,9 +695,7 @@ static std::vector<u8> wav_file(const std::vector<f32>& signal)
     put_le(&bytes, 16, 2);              // bits per sample
     bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
     put_le(&bytes, data_bytes, 4);
-    for (f32 s : signal) {
-        f32 v = s * gain * 32767.0f;
-        int q = int(v < 0.0f ? v - 0.5f : v + 0.5f);
+    for (int q : samples) {
         put_le(&bytes, unsigned(q) & 0xFFFFu, 2);
     }
     return bytes;
@@ -791,7 +852,8 @@ int main(int argc, char** argv)
         std::string path = icons + "/tethrix-" + std::to_string(size) + ".png";
         ok = write_png(path, render(icon_shader, size, size)) && ok;
     }
-    ok = write_file(data + "/jump.wav", wav_file(jump_signal())) && ok;
-    ok = write_file(data + "/pickup_heart.wav", wav_file(pickup_signal())) && ok;
+    leveled_sounds_t sounds = level_sounds(jump_signal(), pickup_signal());
+    ok = write_file(data + "/jump.wav", wav_file(sounds.jump)) && ok;
+    ok = write_file(data + "/pickup_heart.wav", wav_file(sounds.pickup)) && ok;
     return ok ? 0 : 1;
 }
