@@ -4,6 +4,9 @@
 // voice (position and copies first, `sound` last, with release); once `sound`
 // is set, only the audio thread touches `position` and finally clears `sound`
 // (with release), after which the main thread may take the voice again.
+// A fade asked for on the way out is handed over the same way: the main
+// thread stores FADE_ASKED with release, the callback that sees it fades its
+// buffer, ends every voice and stores FADE_DONE with release.
 #include "audio/mixer.h"
 
 #include <cstdio>
@@ -11,6 +14,9 @@
 
 // Constant-initialised: every voice free at program start.
 static sound_voice_t voices[VOICE_COUNT];
+
+enum fade_state_t : i32 { FADE_NONE, FADE_ASKED, FADE_DONE };
+static std::atomic<i32> fade_state; // a fade_state_t; FADE_NONE at program start
 
 void play_sound(const loaded_sound_t* sound)
 {
@@ -61,6 +67,8 @@ void mix_audio(void* user_data, u8* buffer, int length)
             playing |= 1u << i;
         }
     }
+    bool fading = fade_state.load(std::memory_order_acquire) != FADE_NONE;
+    i32 fade_frames = frames < FADE_OUT_FRAMES ? frames : FADE_OUT_FRAMES;
 
     i32 accumulator[2 * MIX_CHUNK_FRAMES]; // left and right of each frame
     for (i32 first = 0; first < frames; first += MIX_CHUNK_FRAMES) {
@@ -88,10 +96,44 @@ void mix_audio(void* user_data, u8* buffer, int length)
 
         u8* out = buffer + 4 * size_t(first);
         for (i32 f = 0; f < chunk; ++f) {
-            i16 frame[2] = {saturate(accumulator[2 * f]), saturate(accumulator[2 * f + 1])};
+            i32 left = saturate(accumulator[2 * f]);
+            i32 right = saturate(accumulator[2 * f + 1]);
+            if (fading) {
+                // Down in even steps to 0 at the fade's last frame, 0 after.
+                i32 steps_left = fade_frames - 1 - (first + f);
+                steps_left = steps_left > 0 ? steps_left : 0;
+                left = left * steps_left / fade_frames;
+                right = right * steps_left / fade_frames;
+            }
+            i16 frame[2] = {i16(left), i16(right)};
             memcpy(out + 4 * size_t(f), frame, sizeof(frame));
         }
     }
+
+    if (fading) {
+        for (i32 i = 0; i < VOICE_COUNT; ++i) {
+            if ((playing & (1u << i)) != 0) {
+                voices[i].sound.store(nullptr, std::memory_order_release);
+            }
+        }
+        fade_state.store(FADE_DONE, std::memory_order_release);
+    }
+}
+
+bool fade_out_voices(void)
+{
+    for (i32 i = 0; i < VOICE_COUNT; ++i) {
+        if (voices[i].sound.load(std::memory_order_acquire) != nullptr) {
+            fade_state.store(FADE_ASKED, std::memory_order_release);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool voices_faded_out(void)
+{
+    return fade_state.load(std::memory_order_acquire) == FADE_DONE;
 }
 
 void reset_voices(void)
@@ -102,6 +144,7 @@ void reset_voices(void)
         voices[i].samples = nullptr;
         voices[i].sound.store(nullptr, std::memory_order_release);
     }
+    fade_state.store(FADE_NONE, std::memory_order_release);
 }
 
 voice_view_t inspect_voice(i32 index)

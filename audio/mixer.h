@@ -6,6 +6,9 @@
 // The mixer keeps the caller's loaded_sound_t address while the clip plays
 // (the record stays the caller's) and reads the samples it pointed to when
 // the clip started, so a record rewritten meanwhile is never read half-way.
+// On the way out the main thread may ask for a fade: the next buffer fades
+// what plays to silence and ends every voice, so that the stream does not
+// stop mid-wave.
 #pragma once
 
 #include <atomic>
@@ -15,6 +18,7 @@
 
 constexpr i32 VOICE_COUNT = 16;
 constexpr i32 MIX_CHUNK_FRAMES = 2048; // frames mixed per pass of the scratch accumulator
+constexpr i32 FADE_OUT_FRAMES = 480;   // frames, 10 ms at 48 kHz
 
 struct sound_voice_t {
     u32 position;                             // next sample of the clip to mix
@@ -33,7 +37,17 @@ void play_sound(const loaded_sound_t* sound);
 // `buffer` with interleaved 16-bit stereo frames; `user_data` is not used.
 void mix_audio(void* user_data, u8* buffer, int length);
 
-// For tests and tools, with no callback running: frees every voice.
+// Main thread, when the program ends. If any voice plays, asks the next
+// buffer to fade the mix out to 0 over its first FADE_OUT_FRAMES frames (or
+// all of it, if shorter), silent after, and to end every voice; returns
+// whether it asked. No play_sound may follow.
+bool fade_out_voices(void);
+
+// Any thread: true once a buffer has been mixed with the fade asked for.
+bool voices_faded_out(void);
+
+// For tests and tools, with no callback running: frees every voice and
+// forgets a fade.
 void reset_voices(void);
 
 // A voice as it stands, for tests: its position and its clip (nullptr if free).

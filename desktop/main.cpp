@@ -1,6 +1,7 @@
 // Process entry of tethrix: start-up, then the frame loop until the game asks
 // to stop (status 0) or the window is closed (status 0, at once). A start-up
 // failure of SDL, the window, the context or a block ends with status 1.
+// A sound still playing at the end is faded out first (in under 50 ms).
 // Takes no arguments and reads no configuration.
 #include "desktop/shell_loop.h"
 #include "desktop/shell_startup.h"
@@ -18,8 +19,10 @@ int main(int, char**)
         switch (shell_run_pass(&shell, &seams)) {
         case SHELL_QUIT:
             // Closing the window: nothing else is released or drawn.
+            shell_fade_out_audio();
             exit(0);
         case SHELL_STOP:
+            shell_fade_out_audio();
             return 0;
         case SHELL_CONTINUE:
             break;

@@ -62,6 +62,26 @@ static void open_audio()
     SDL_PauseAudio(0);
 }
 
+void shell_fade_out_audio()
+{
+    if (SDL_GetAudioStatus() != SDL_AUDIO_PLAYING || !fade_out_voices()) {
+        return;
+    }
+    // The next callback comes within one 2048-frame buffer (42.7 ms); a
+    // device that is later than this is left as it is.
+    const u64 FADE_WAIT_MS = 46; // ms
+    const u32 POLL_MS = 1;       // ms
+    const u32 HAND_OVER_MS = 1;  // ms, for SDL's audio thread to pass the faded buffer on
+    u64 start = SDL_GetTicks64();
+    while (!voices_faded_out()) {
+        if (SDL_GetTicks64() - start >= FADE_WAIT_MS) {
+            return;
+        }
+        SDL_Delay(POLL_MS);
+    }
+    SDL_Delay(HAND_OVER_MS);
+}
+
 bool shell_startup(shell_t* shell, const shell_seams_t* seams)
 {
     // Console diagnostics appear as they are printed, also through a pipe.

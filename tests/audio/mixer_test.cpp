@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/mixer.h"
@@ -258,5 +259,76 @@ TEST(Mixer, ARecordRewrittenWhilePlayingIsNeverReadBeyondItsClip)
         expect_buffer(buffer, {{30, 1}, {40, 1}, {50, 1}, {60, 1}});
         EXPECT_EQ(inspect_voice(0).sound, nullptr);
     }
+    reset_voices();
+}
+
+// The fade asked for when the program ends: the next buffer ramps the mix
+// down to 0 over 10 ms (or over the whole buffer if shorter), stays silent
+// after, ends every voice and reports that it is done.
+TEST(Mixer, AFadeOutRampsTheNextBufferToSilenceAndEndsEveryVoice)
+{
+    struct fade_case_t {
+        const char* name;
+        i32 voices; // each playing a clip of `value`, long enough to outlast the buffer
+        i16 value;  // sample value of every clip
+        i32 frames; // of the faded buffer
+        std::vector<std::pair<i32, i16>> expected; // frame and its sample
+    };
+    const fade_case_t cases[] = {
+        {"one voice, a 2048-frame buffer",
+         1,
+         4800,
+         2048,
+         {{0, 4790}, {1, 4780}, {240, 2390}, {478, 10}, {479, 0}, {480, 0}, {2047, 0}}},
+        {"a saturated sum fades from full scale", 2, 30000, 2048, {{0, 32698}, {240, 16315}}},
+        {"a buffer shorter than the fade ramps over all of it",
+         3,
+         1000,
+         100,
+         {{0, 2970}, {50, 1470}, {98, 30}, {99, 0}}},
+    };
+    for (const fade_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_voices();
+        std::vector<i16> clip(size_t(4 * c.frames), c.value);
+        loaded_sound_t record = {u32(clip.size()), clip.data()};
+        for (i32 v = 0; v < c.voices; ++v) {
+            play_sound(&record);
+        }
+        std::vector<u8> buffer(size_t(4 * c.frames));
+        mix_audio(nullptr, buffer.data(), int(buffer.size()));
+        EXPECT_FALSE(voices_faded_out());
+
+        ASSERT_TRUE(fade_out_voices());
+        EXPECT_FALSE(voices_faded_out()) << "not before the next buffer";
+        buffer.assign(buffer.size(), 0xAB);
+        mix_audio(nullptr, buffer.data(), int(buffer.size()));
+        EXPECT_TRUE(voices_faded_out());
+        EXPECT_EQ(busy_voices(), 0u);
+        std::vector<i16> left(size_t(c.frames));
+        for (i32 f = 0; f < c.frames; ++f) {
+            i16 frame[2];
+            memcpy(frame, &buffer[4 * size_t(f)], sizeof(frame));
+            ASSERT_EQ(frame[0], frame[1]) << "frame " << f;
+            left[size_t(f)] = frame[0];
+            if (f > 0) {
+                ASSERT_LE(left[size_t(f)], left[size_t(f) - 1]) << "frame " << f << " rises";
+            }
+        }
+        for (const std::pair<i32, i16>& point : c.expected) {
+            EXPECT_EQ(left[size_t(point.first)], point.second) << "frame " << point.first;
+        }
+
+        buffer.assign(buffer.size(), 0xAB);
+        mix_audio(nullptr, buffer.data(), int(buffer.size()));
+        expect_buffer(buffer, {});
+    }
+
+    // Nothing playing: nothing to fade, nothing to wait for.
+    reset_voices();
+    EXPECT_FALSE(fade_out_voices());
+    std::vector<u8> buffer(4 * 64);
+    mix_audio(nullptr, buffer.data(), int(buffer.size()));
+    EXPECT_FALSE(voices_faded_out());
     reset_voices();
 }

@@ -6,6 +6,9 @@
 #   no_audio   - without an audio device the game says so and still runs
 #   no_audio_driver - the same when no audio driver at all can start
 #   no_display - without a display: one clear line on stderr and status 1
+#   escape_mid_sound, sigterm_mid_sound - either way out while the jump sound
+#                plays: the captured stream fades it out to silence instead
+#                of stopping mid-wave
 # Usage: startup.sh TETHRIX FIND_CLIP CASE
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1" "$2"
@@ -28,7 +31,60 @@ title_drawn()
     ! near "$(pixel "$shot" 560 300)" "0 0 0" 8
 }
 
+# Prints "SILENT_TAIL LAST_MS_PEAK" of the captured stream: how many silent
+# frames end it, and the largest magnitude in the 1 ms of sound before them.
+stream_end()
+{
+    od -An -v -td2 -w4 "$E2E_AUDIO" | awk '
+        { v = $1 < 0 ? -$1 : $1; m[NR] = v; if (v != 0) last = NR }
+        END {
+            peak = 0
+            for (i = last - 47; i <= last; i++) if (i > 0 && m[i] > peak) peak = m[i]
+            print NR - last, peak
+        }'
+}
+
+# One try at leaving while the jump sound plays: z starts play and jumps, and
+# the way out follows 0.12 s later, well inside the 0.18 s sound. Fails the
+# test if the stream stops mid-wave; returns 1 if the way out missed the sound
+# (a machine too slow for the timing), so that the caller tries again.
+leave_mid_sound()
+{
+    local way=$1 end silent peak
+    start_game
+    wait_until "the title screen" title_drawn
+    xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+    xdotool keydown z
+    sleep 0.12
+    if [ "$way" = escape ]; then
+        xdotool keydown Escape
+    else
+        kill -TERM "$GAME_PID"
+    fi
+    wait_exit
+    xdotool keyup z
+    if [ "$way" = escape ]; then xdotool keyup Escape; fi
+    [ "$GAME_STATUS" -eq 0 ] || fail "$way ended with status $GAME_STATUS"
+    end=$(stream_end)
+    read -r silent peak <<<"$end"
+    if captured_clip "$E2E_DIR/data/jump.wav" || [ "$peak" -eq 0 ]; then
+        note "the way out came when no sound played (silent tail, peak: $end); again"
+        return 1
+    fi
+    note "the stream ends with $silent silent frames after a last 1 ms peaking at $peak"
+    # The faded buffer ramps down over 480 frames and is silent for the rest
+    # of its 2048; a stream cut mid-wave ends on loud samples instead.
+    [ "$silent" -ge 1568 ] || fail "the stream stops mid-wave: only $silent silent frames at its end"
+    [ "$peak" -le 1000 ] || fail "the sound stops at $peak instead of fading out"
+}
+
 case $case_name in
+escape_mid_sound | sigterm_mid_sound)
+    for attempt in 1 2 3; do
+        leave_mid_sound "${case_name%_mid_sound}" && break
+        [ "$attempt" -lt 3 ] || fail "three tries missed the sound"
+    done
+    ;;
 escape)
     start_game
     [ "$(xdotool getwindowname "$WINDOW")" = "Tethrix" ] || fail "window name"
