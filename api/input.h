@@ -55,10 +55,11 @@ inline bool button_held(const button_state_t& button)
 // The button an SDL key symbol drives, or -1 for a key outside the table.
 i32 button_for_key(i32 key_symbol);
 
+// The SDL key symbol that drives `button`, or 0 (SDLK_UNKNOWN) for a
+// position outside the table.
+i32 key_for_button(i32 button);
+
 // The key-event rule: a key-down on an up button (or a key-up on a down one)
 // flips ended_down and counts one transition; anything else changes nothing.
 // Symbols outside the table are ignored.
 void apply_key_event(game_input_t* input, i32 key_symbol, bool is_key_down);
-
-// The lower-case name of a button ("left", "z", "f11"), as replay scripts use.
-const char* button_name(i32 button);

@@ -20,6 +20,7 @@
 
 #include "fuzz/game_driver.h"
 #include "game/game.h"
+#include "harness/services.h"
 
 constexpr size_t FUZZ_MAX_FRAMES = 1000; // frames per input
 
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
     game_input_t input;
     memset(&input, 0, sizeof(input));
     u32 held = 0;
-    driver_reset_counts();
+    reset_service_counts();
 
     size_t frames = size / DRIVER_FRAME_BYTES;
     if (frames > FUZZ_MAX_FRAMES) {

@@ -1,11 +1,11 @@
 // Runs the game on random frames without a window: the bytes of an input
 // become a sequence of frames (a frame time from a small table and the state
 // of every button), each frame goes through game_update_and_render on the
-// caller's zeroed block with a services table that draws nothing, loads
-// small fixed assets and plays nothing, and the world's invariants are
-// checked after every frame. Used by the game fuzz target and the long-run
-// harness; main thread, one run at a time (the services' counters are
-// static).
+// caller's zeroed block with the harness's counting services (which draw
+// nothing, load small fixed assets and play nothing, and count), and the
+// world's invariants are checked after every frame. Used by the game fuzz
+// target and the long-run tests; main thread, one run at a time (the
+// services' counters are static).
 #pragma once
 
 #include "api/input.h"
@@ -31,24 +31,8 @@ struct driver_frame_t {
 // random inputs would end at their first frames.
 driver_frame_t decode_driver_frame(const u8* bytes);
 
-// What the null services saw during a run.
-struct driver_counts_t {
-    u64 commands;
-    u64 sounds_played;
-    u64 images_loaded;
-    u64 sounds_loaded;
-};
-
-// The services table: submit_commands reads each command as the renderer
-// would (points, images) and draws nothing; load_image returns a 2 x 2 white
-// picture and load_sound a 4-sample clip (both static, nothing allocated);
-// play_sound checks the record and counts.
-platform_api_t driver_services();
-driver_counts_t driver_counts();
-void driver_reset_counts();
-
 // Applies the frame's held buttons to `input` through the key-event rule (the
-// ones let go first, then the ones newly down), runs one game frame and
+// ones let go first, then the ones newly down: harness/buttons.h), runs one game frame and
 // checks the invariants (slice `frame_number` of the pool's tail). When the
 // frame would press F3 with too little room left in the pool for another
 // level, F3 is left up: the pool running out is a defined end of the program

@@ -7,35 +7,30 @@
 namespace
 {
 
-struct key_binding_t {
-    i32 key_symbol; // SDL keycode (SDLK_*)
-    const char* name;
-};
-
-// Indexed by button position. Letters are SDL's lower-case symbols, which
-// SDL reports with or without Shift or Caps Lock.
-constexpr key_binding_t KEY_TABLE[BUTTON_COUNT] = {
-    {0x40000050, "left"},  // SDLK_LEFT
-    {0x4000004F, "right"}, // SDLK_RIGHT
-    {0x40000052, "up"},    // SDLK_UP
-    {0x40000051, "down"},  // SDLK_DOWN
-    {0x7A, "z"},           // SDLK_z
-    {0x78, "x"},           // SDLK_x
-    {0x73, "s"},           // SDLK_s
-    {0x61, "a"},           // SDLK_a
-    {0x1B, "escape"},      // SDLK_ESCAPE
-    {0x4000003A, "f1"},    // SDLK_F1
-    {0x4000003B, "f2"},    // SDLK_F2
-    {0x4000003C, "f3"},    // SDLK_F3
-    {0x4000003D, "f4"},    // SDLK_F4
-    {0x4000003E, "f5"},    // SDLK_F5
-    {0x4000003F, "f6"},    // SDLK_F6
-    {0x40000040, "f7"},    // SDLK_F7
-    {0x40000041, "f8"},    // SDLK_F8
-    {0x40000042, "f9"},    // SDLK_F9
-    {0x40000043, "f10"},   // SDLK_F10
-    {0x40000044, "f11"},   // SDLK_F11
-    {0x40000045, "f12"},   // SDLK_F12
+// SDL keycodes (SDLK_*), indexed by button position. Letters are SDL's
+// lower-case symbols, which SDL reports with or without Shift or Caps Lock.
+constexpr i32 KEY_TABLE[BUTTON_COUNT] = {
+    0x40000050, // SDLK_LEFT
+    0x4000004F, // SDLK_RIGHT
+    0x40000052, // SDLK_UP
+    0x40000051, // SDLK_DOWN
+    0x7A,       // SDLK_z
+    0x78,       // SDLK_x
+    0x73,       // SDLK_s
+    0x61,       // SDLK_a
+    0x1B,       // SDLK_ESCAPE
+    0x4000003A, // SDLK_F1
+    0x4000003B, // SDLK_F2
+    0x4000003C, // SDLK_F3
+    0x4000003D, // SDLK_F4
+    0x4000003E, // SDLK_F5
+    0x4000003F, // SDLK_F6
+    0x40000040, // SDLK_F7
+    0x40000041, // SDLK_F8
+    0x40000042, // SDLK_F9
+    0x40000043, // SDLK_F10
+    0x40000044, // SDLK_F11
+    0x40000045, // SDLK_F12
 };
 
 } // namespace
@@ -43,7 +38,7 @@ constexpr key_binding_t KEY_TABLE[BUTTON_COUNT] = {
 i32 button_for_key(i32 key_symbol)
 {
     for (i32 button = 0; button < BUTTON_COUNT; ++button) {
-        if (KEY_TABLE[button].key_symbol == key_symbol) {
+        if (KEY_TABLE[button] == key_symbol) {
             return button;
         }
     }
@@ -66,10 +61,10 @@ void apply_key_event(game_input_t* input, i32 key_symbol, bool is_key_down)
     }
 }
 
-const char* button_name(i32 button)
+i32 key_for_button(i32 button)
 {
     if (button < 0 || button >= BUTTON_COUNT) {
-        return "";
+        return 0;
     }
-    return KEY_TABLE[button].name;
+    return KEY_TABLE[button];
 }

@@ -349,7 +349,7 @@ TEST_F(ShellLoop, KeyEventsFollowTheirSymbolWhateverTheModifiers)
     EXPECT_TRUE(button_pressed(seen.buttons[BUTTON_S]));
     for (i32 b = 0; b < BUTTON_COUNT; ++b) {
         if (b != BUTTON_Z && b != BUTTON_S) {
-            EXPECT_EQ(seen.buttons[b].half_transition_count, 0u) << button_name(b);
+            EXPECT_EQ(seen.buttons[b].half_transition_count, 0u) << "button " << b;
         }
     }
 }

@@ -7,8 +7,8 @@
 #include "game/draw.h"
 #include "game/entity_pool.h"
 #include "game/game_frame.h"
+#include "harness/services.h"
 #include "render/segment_font.h"
-#include "tests/support/recording_services.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // game_update_and_render on a 32 MiB block, read from the recorded commands.
 #include "game/game.h"
 #include "game/game_state.h"
-#include "tests/support/recording_services.h"
+#include "harness/services.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,9 @@
 #include "api/input.h"
 #include "game/game.h"
 #include "game/game_frame.h"
+#include "harness/buttons.h"
+#include "harness/services.h"
 #include "tests/game/game_test_support.h"
-#include "tests/support/recording_services.h"
 
 namespace
 {
@@ -32,14 +33,10 @@ protected:
                                       &services);
     }
 
-    // A key going down (or up) before the next frame, as the platform reports it.
+    // A key going down (or up) before the next frame, as the shell reports it.
     void key(i32 button, bool down)
     {
-        button_state_t* b = &input.buttons[button];
-        if ((b->ended_down != 0) != down) {
-            b->ended_down = down ? 1 : 0;
-            b->half_transition_count += 1;
-        }
+        button_event(&input, button, down);
     }
 
     // The first frame, then play started and z let go again.

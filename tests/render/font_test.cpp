@@ -1,7 +1,7 @@
 // The segment font: the ropes a glyph or a string submits, read back from the
 // recording services table. No display needed.
+#include "harness/services.h"
 #include "render/segment_font.h"
-#include "tests/support/recording_services.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,7 @@
 #include "fuzz/game_invariants.h"
 #include "game/entity_pool.h"
 #include "game/game.h"
+#include "harness/services.h"
 
 namespace
 {
@@ -29,7 +30,7 @@ struct world_fixture : ::testing::Test {
         state = (game_state_t*)memory;
         game_input_t input;
         memset(&input, 0, sizeof(input));
-        platform_api_t services = driver_services();
+        platform_api_t services = counting_services();
         game_update_and_render(memory, GAME_MEMORY_SIZE, (f64)STEP_SECONDS, &input, &services);
         ASSERT_GT(state->entity_count, 10u) << "the level should have hearts and walkers";
     }

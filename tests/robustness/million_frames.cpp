@@ -14,6 +14,7 @@
 #include "fuzz/game_driver.h"
 #include "fuzz/game_invariants.h"
 #include "game/game.h"
+#include "harness/services.h"
 
 namespace
 {
@@ -169,7 +170,7 @@ int main(int argc, char** argv)
     driver_check_all(state, frames);
     free(memory);
     state = nullptr;
-    driver_counts_t counts = driver_counts();
+    service_counts_t counts = service_counts();
     printf("million_frames: %u frames: title %llu, playing %llu, dead %llu; %u deaths; "
            "lowest health %u, highest y %.1f; at most %u records; %llu commands, %llu sounds "
            "played, %llu asset loads\n",

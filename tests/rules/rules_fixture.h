@@ -12,7 +12,7 @@
 #include "game/game_frame.h"
 #include "game/level.h"
 #include "game/player.h"
-#include "tests/support/recording_services.h"
+#include "harness/services.h"
 
 #include <gtest/gtest.h>
 

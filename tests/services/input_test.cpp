@@ -14,39 +14,24 @@ namespace
 struct key_case_t {
     i32 key_symbol;
     i32 button;
-    const char* name;
 };
 
 const key_case_t TABLE_CASES[] = {
-    {SDLK_LEFT, BUTTON_LEFT, "left"},
-    {SDLK_RIGHT, BUTTON_RIGHT, "right"},
-    {SDLK_UP, BUTTON_UP, "up"},
-    {SDLK_DOWN, BUTTON_DOWN, "down"},
-    {SDLK_z, BUTTON_Z, "z"},
-    {SDLK_x, BUTTON_X, "x"},
-    {SDLK_s, BUTTON_S, "s"},
-    {SDLK_a, BUTTON_A, "a"},
-    {SDLK_ESCAPE, BUTTON_ESCAPE, "escape"},
-    {SDLK_F1, BUTTON_F1, "f1"},
-    {SDLK_F2, BUTTON_F2, "f2"},
-    {SDLK_F3, BUTTON_F3, "f3"},
-    {SDLK_F4, BUTTON_F4, "f4"},
-    {SDLK_F5, BUTTON_F5, "f5"},
-    {SDLK_F6, BUTTON_F6, "f6"},
-    {SDLK_F7, BUTTON_F7, "f7"},
-    {SDLK_F8, BUTTON_F8, "f8"},
-    {SDLK_F9, BUTTON_F9, "f9"},
-    {SDLK_F10, BUTTON_F10, "f10"},
-    {SDLK_F11, BUTTON_F11, "f11"},
-    {SDLK_F12, BUTTON_F12, "f12"},
+    {SDLK_LEFT, BUTTON_LEFT}, {SDLK_RIGHT, BUTTON_RIGHT}, {SDLK_UP, BUTTON_UP},
+    {SDLK_DOWN, BUTTON_DOWN}, {SDLK_z, BUTTON_Z},         {SDLK_x, BUTTON_X},
+    {SDLK_s, BUTTON_S},       {SDLK_a, BUTTON_A},         {SDLK_ESCAPE, BUTTON_ESCAPE},
+    {SDLK_F1, BUTTON_F1},     {SDLK_F2, BUTTON_F2},       {SDLK_F3, BUTTON_F3},
+    {SDLK_F4, BUTTON_F4},     {SDLK_F5, BUTTON_F5},       {SDLK_F6, BUTTON_F6},
+    {SDLK_F7, BUTTON_F7},     {SDLK_F8, BUTTON_F8},       {SDLK_F9, BUTTON_F9},
+    {SDLK_F10, BUTTON_F10},   {SDLK_F11, BUTTON_F11},     {SDLK_F12, BUTTON_F12},
 };
 
-TEST(KeyTable, EveryButtonHasItsSdlKeyAndName)
+TEST(KeyTable, EveryButtonHasItsSdlKey)
 {
     ASSERT_EQ(sizeof(TABLE_CASES) / sizeof(TABLE_CASES[0]), size_t(BUTTON_COUNT));
     for (const key_case_t& c : TABLE_CASES) {
-        EXPECT_EQ(button_for_key(c.key_symbol), c.button) << c.name;
-        EXPECT_STREQ(button_name(c.button), c.name);
+        EXPECT_EQ(button_for_key(c.key_symbol), c.button) << c.key_symbol;
+        EXPECT_EQ(key_for_button(c.button), c.key_symbol) << c.button;
     }
 }
 
@@ -68,10 +53,10 @@ TEST(KeyTable, KeysOutsideTheTableDriveNothing)
     }
 }
 
-TEST(KeyTable, NameOfAnUnknownButtonIsEmpty)
+TEST(KeyTable, PositionsOutsideTheTableHaveSdlsUnknownKey)
 {
-    EXPECT_STREQ(button_name(-1), "");
-    EXPECT_STREQ(button_name(BUTTON_COUNT), "");
+    EXPECT_EQ(key_for_button(-1), SDLK_UNKNOWN);
+    EXPECT_EQ(key_for_button(BUTTON_COUNT), SDLK_UNKNOWN);
 }
 
 // A run of key events (true = down) on one key, from all buttons up, and the
@@ -103,7 +88,7 @@ TEST(KeyRule, EventRunsLeaveTheButtonAsExpected)
         EXPECT_EQ(x.half_transition_count, c.half_transition_count) << c.what;
         for (i32 b = 0; b < BUTTON_COUNT; ++b) {
             if (b != BUTTON_X) {
-                EXPECT_EQ(input.buttons[b].ended_down, 0) << c.what << " " << button_name(b);
+                EXPECT_EQ(input.buttons[b].ended_down, 0) << c.what << " button " << b;
                 EXPECT_EQ(input.buttons[b].half_transition_count, 0u) << c.what;
             }
         }

@@ -25,9 +25,8 @@
 // whole nanoseconds).
 //
 // Single-threaded. The game memory of --climb is allocated once at start and
-// kept until exit; the game runs on stub services that load and draw nothing.
-#include <SDL_keycode.h>
-
+// kept until exit; the game runs on the harness's counting services, which load fixed
+// assets and draw nothing.
 #include <cerrno>
 #include <cinttypes>
 #include <cstddef>
@@ -35,10 +34,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "api/input.h"
-#include "api/types.h"
 #include "game/game.h"
 #include "game/game_state.h"
+#include "harness/buttons.h"
+#include "harness/script.h"
+#include "harness/services.h"
 
 namespace
 {
@@ -120,42 +120,17 @@ u64 frame_nanoseconds(rng_t* rng)
     return between(rng, 1, 3 * STEP_NANOSECONDS); // anything up to three steps
 }
 
-// The keys a script names, as bits of a frame's mask.
-enum key_t : u32 {
-    KEY_LEFT,
-    KEY_RIGHT,
-    KEY_UP,
-    KEY_DOWN,
-    KEY_Z,
-    KEY_X,
-    KEY_S,
-    KEY_A,
-    KEY_F3,
-    KEY_F4,
-    KEY_F5,
-    KEY_ESCAPE,
-    KEY_COUNT,
-    PLAYING_KEY_COUNT = KEY_F3
-};
-
-constexpr const char* KEY_NAMES[KEY_COUNT] = {"left", "right", "up", "down", "z",  "x",
-                                              "s",    "a",     "f3", "f4",   "f5", "escape"};
-constexpr i32 KEY_SYMBOLS[KEY_COUNT] = {SDLK_LEFT, SDLK_RIGHT, SDLK_UP, SDLK_DOWN,
-                                        SDLK_z,    SDLK_x,     SDLK_s,  SDLK_a,
-                                        SDLK_F3,   SDLK_F4,    SDLK_F5, SDLK_ESCAPE};
+// The buttons that play the game come first in button order: left right up
+// down z x s a.
+constexpr u32 PLAYING_BUTTON_COUNT = BUTTON_A + 1;
 
 // How often each playing key changes from held to released or back in a
 // random stretch (one frame in so many), so that some are held for long runs.
-constexpr u64 KEY_TOGGLE_ONE_IN[PLAYING_KEY_COUNT] = {25, 20, 30, 35, 9, 12, 40, 60};
+constexpr u64 KEY_TOGGLE_ONE_IN[PLAYING_BUTTON_COUNT] = {25, 20, 30, 35, 9, 12, 40, 60};
 
-u32 bit(u32 key)
+u32 bit_if(bool condition, i32 button)
 {
-    return 1u << key;
-}
-
-u32 bit_if(bool condition, u32 key)
-{
-    return condition ? bit(key) : 0u;
+    return condition ? button_bit(button) : 0u;
 }
 
 enum stretch_kind_t : u32 {
@@ -171,7 +146,7 @@ enum stretch_kind_t : u32 {
 constexpr u64 STRETCH_PERCENT[STRETCH_KIND_COUNT] = {35, 30, 15, 12, 8};
 
 struct frame_t {
-    u32 keys; // KEY_* bits
+    u32 keys; // button_bit() of each button held
     u64 nanoseconds;
 };
 
@@ -190,9 +165,9 @@ u32 stretch_keys(rng_t* rng, u32 kind, u64 f, u32 side, u64 flight, u32 held)
 {
     switch (kind) {
     case STRETCH_RANDOM:
-        for (u32 k = 0; k < PLAYING_KEY_COUNT; ++k) {
+        for (u32 k = 0; k < PLAYING_BUTTON_COUNT; ++k) {
             if (one_in(rng, KEY_TOGGLE_ONE_IN[k])) {
-                held ^= bit(k);
+                held ^= button_bit(k);
             }
         }
         return held;
@@ -200,17 +175,18 @@ u32 stretch_keys(rng_t* rng, u32 kind, u64 f, u32 side, u64 flight, u32 held)
         bool throwing = f < 2; // x released at f 0, pressed at f 1
         bool flying = f >= 2 && f < 2 + flight;
         bool pulling = !throwing && !flying;
-        return bit_if(throwing || one_in(rng, 6), KEY_UP) | bit_if(f == 1 || pulling, KEY_X) |
-               bit_if(pulling && below(rng, 3) != 0, KEY_Z) |
+        return bit_if(throwing || one_in(rng, 6), BUTTON_UP) | bit_if(f == 1 || pulling, BUTTON_X) |
+               bit_if(pulling && below(rng, 3) != 0, BUTTON_Z) |
                bit_if(!throwing && one_in(rng, 3), side);
     }
     case STRETCH_RUN_JUMP:
-        return bit(side) | bit_if(f % 24 >= 4 && f % 24 < 4 + between(rng, 4, 16), KEY_Z) |
-               bit_if(one_in(rng, 20), KEY_DOWN);
+        return button_bit(side) |
+               bit_if(f % 24 >= 4 && f % 24 < 4 + between(rng, 4, 16), BUTTON_Z) |
+               bit_if(one_in(rng, 20), BUTTON_DOWN);
     case STRETCH_HOOK: {
         bool reeling = f >= 2 + flight;
-        return bit_if(f < 2 && flight % 3 == 0, KEY_DOWN) |
-               bit_if(f == 1 || (reeling && one_in(rng, 4)), KEY_X) | bit_if(reeling, KEY_S) |
+        return bit_if(f < 2 && flight % 3 == 0, BUTTON_DOWN) |
+               bit_if(f == 1 || (reeling && one_in(rng, 4)), BUTTON_X) | bit_if(reeling, BUTTON_S) |
                bit_if(f < 2 || one_in(rng, 5), side);
     }
     default:
@@ -232,24 +208,25 @@ u64 make_stretch(rng_t* rng, writer_t* writer, u64 total_frames, u64 room, frame
     if (length > room) {
         length = room;
     }
-    u32 side = one_in(rng, 2) ? KEY_LEFT : KEY_RIGHT;
+    u32 side = one_in(rng, 2) ? BUTTON_LEFT : BUTTON_RIGHT;
     u64 flight = between(rng, 8, 40); // frames the thrown hook flies before the pull or reel
 
     for (u64 f = 0; f < length; ++f) {
         u64 frame = writer->frame + 1;
-        u32 keys = frame == 1 ? bit(KEY_Z) : stretch_keys(rng, kind, f, side, flight, writer->held);
+        u32 keys = frame == 1 ? button_bit(BUTTON_Z)
+                              : stretch_keys(rng, kind, f, side, flight, writer->held);
         writer->held = keys;
         // Function keys are held for one frame: each is one press.
-        keys |= bit_if(one_in(rng, F3_ONE_IN), KEY_F3);
-        keys |= bit_if(one_in(rng, writer->f4_one_in), KEY_F4);
+        keys |= bit_if(one_in(rng, F3_ONE_IN), BUTTON_F3);
+        keys |= bit_if(one_in(rng, writer->f4_one_in), BUTTON_F4);
         bool f5_allowed =
             frame >= F5_FIRST_FRAME && (!writer->any_f5 || frame - writer->last_f5 >= F5_MIN_GAP);
         if (one_in(rng, F5_ONE_IN) && f5_allowed) {
-            keys |= bit(KEY_F5);
+            keys |= button_bit(BUTTON_F5);
             writer->last_f5 = frame;
             writer->any_f5 = true;
         }
-        keys |= bit_if(frame == total_frames, KEY_ESCAPE);
+        keys |= bit_if(frame == total_frames, BUTTON_ESCAPE);
         frames[f].keys = keys;
         frames[f].nanoseconds = frame_nanoseconds(rng);
         writer->frame = frame;
@@ -257,44 +234,13 @@ u64 make_stretch(rng_t* rng, writer_t* writer, u64 total_frames, u64 room, frame
     return length;
 }
 
-void write_frame(const frame_t* frame)
-{
-    char keys[96] = "";
-    for (u32 k = 0; k < KEY_COUNT; ++k) {
-        if (frame->keys & bit(k)) {
-            if (keys[0] != '\0') {
-                strcat(keys, ",");
-            }
-            strcat(keys, KEY_NAMES[k]);
-        }
-    }
-    printf("%" PRIu64 ".%09" PRIu64 " %s\n", frame->nanoseconds / NANOSECONDS_PER_SECOND,
-           frame->nanoseconds % NANOSECONDS_PER_SECOND, keys[0] != '\0' ? keys : "-");
-}
-
-// --- The game, for --climb: stub services, and the state saved and restored
+// --- The game, for --climb: the harness's counting services, and the state saved and restored
 // in place (its records point at each other inside the block).
-
-void stub_submit_commands(const render_command_t*, i32)
-{}
-
-void stub_play_sound(const loaded_sound_t*)
-{}
-
-loaded_image_t stub_load_image(const char*)
-{
-    return loaded_image_t{0, 0, nullptr};
-}
-
-loaded_sound_t stub_load_sound(const char*)
-{
-    return loaded_sound_t{0, nullptr};
-}
 
 struct game_run_t {
     void* memory; // GAME_MEMORY_SIZE bytes, the game_state_t at the start
     game_input_t input;
-    u32 held; // KEY_* bits held as of the last frame run
+    u32 held; // buttons held as of the last frame run
     platform_api_t services;
 };
 
@@ -333,16 +279,7 @@ void run_frames(game_run_t* run, const frame_t* frames, u64 count)
 {
     for (u64 f = 0; f < count; ++f) {
         u32 keys = frames[f].keys;
-        for (u32 k = 0; k < KEY_COUNT; ++k) {
-            if ((run->held & bit(k)) && !(keys & bit(k))) {
-                apply_key_event(&run->input, KEY_SYMBOLS[k], false);
-            }
-        }
-        for (u32 k = 0; k < KEY_COUNT; ++k) {
-            if (!(run->held & bit(k)) && (keys & bit(k))) {
-                apply_key_event(&run->input, KEY_SYMBOLS[k], true);
-            }
-        }
+        apply_held_buttons(&run->input, run->held, keys);
         run->held = keys;
         f64 dt = (f64)frames[f].nanoseconds / (f64)NANOSECONDS_PER_SECOND;
         game_update_and_render(run->memory, GAME_MEMORY_SIZE, dt, &run->input, &run->services);
@@ -396,7 +333,7 @@ int main(int argc, char** argv)
             fprintf(stderr, "tethrix-make-scripts: cannot allocate the game memory\n");
             return 1;
         }
-        run.services = {stub_submit_commands, stub_play_sound, stub_load_image, stub_load_sound};
+        run.services = counting_services();
     }
 
     rng_t rng = {seed};
@@ -417,7 +354,7 @@ int main(int argc, char** argv)
         if (!climb) {
             u64 count = make_stretch(&rng, &writer, total, room, frames);
             for (u64 f = 0; f < count; ++f) {
-                write_frame(&frames[f]);
+                write_script_frame(stdout, frames[f].nanoseconds, frames[f].keys);
             }
             continue;
         }
@@ -449,7 +386,7 @@ int main(int argc, char** argv)
         u64 count = make_stretch(&chosen_rng, &writer, total, room, frames);
         run_frames(&run, frames, count);
         for (u64 f = 0; f < count; ++f) {
-            write_frame(&frames[f]);
+            write_script_frame(stdout, frames[f].nanoseconds, frames[f].keys);
         }
     }
     if (fflush(stdout) != 0 || ferror(stdout)) {
