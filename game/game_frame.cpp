@@ -138,7 +138,13 @@ void run_step(game_state_t* state, game_input_t* input, platform_api_t* services
         }
         entity->position.y = STEP_SECONDS * entity->velocity.y + entity->position.y;
         entity->position.x = STEP_SECONDS * entity->velocity.x + entity->position.x;
-        sweep_move(state, entity);
+        // A move that ends where it starts, bit for bit, is where the sweep
+        // would leave it: every test the sweep could make covers the same
+        // cells, and either way the result is that one position. Resting
+        // hearts and walkers, most of a full pool, cost no tile tests then.
+        if (memcmp(&entity->position, &entity->prev_position, sizeof(vec2_t)) != 0) {
+            sweep_move(state, entity);
+        }
         if (entity->type == ENTITY_PLAYER) {
             check_fall_damage(state);
         }

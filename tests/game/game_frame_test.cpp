@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "api/input.h"
+#include "game/collision.h"
+#include "game/entity_pool.h"
 #include "game/game.h"
 #include "game/game_frame.h"
 #include "harness/buttons.h"
@@ -401,6 +403,58 @@ TEST_F(GameFrame, TitleAndDeathFramesRunNoStep)
     EXPECT_EQ(state()->total_time, 0.0f);
     EXPECT_EQ(state()->step_accumulator, 0.0f);
     EXPECT_EQ(state()->mode, MODE_TITLE);
+}
+
+// The movement pass against the sweep it applies: for walkers standing free,
+// embedded in a solid cell, at x = -0 (where adding a zero move flips the
+// sign of the zero), with a -0 velocity, and moving into a wall, one step
+// leaves each exactly (bit for bit) where the sweep alone takes it.
+TEST_F(GameFrame, AStepMovesEachEntityExactlyAsTheSweepDoes)
+{
+    struct move_case_t {
+        const char* what;
+        vec2_t position;
+        vec2_t velocity;
+    };
+    const move_case_t cases[] = {
+        {"standing on the floor", {4.5f, 1.0f}, {0.0f, 0.0f}},
+        {"embedded in the floor", {6.5f, 0.5f}, {0.0f, 0.0f}},
+        {"standing at x = -0", {-0.0f, 1.0f}, {0.0f, 0.0f}},
+        {"with a -0 velocity", {8.5f, 1.0f}, {-0.0f, -0.0f}},
+        {"walking into the wall", {14.5f, 1.0f}, {90.0f, 0.0f}},
+        {"falling onto the floor", {10.5f, 3.0f}, {0.0f, -100.0f}},
+    };
+    game_state_t* s = state();
+    for (int column = 0; column < WORLD_COLUMNS; ++column) {
+        set_tile(s, 0, column, 1);
+    }
+    set_tile(s, 1, 15, 1);
+
+    entity_t expected[sizeof(cases) / sizeof(cases[0])];
+    entity_t* walkers[sizeof(cases) / sizeof(cases[0])];
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+        entity_t* w = allocate_entity(s, ENTITY_WALKER);
+        w->position = cases[i].position;
+        w->velocity = cases[i].velocity;
+        w->size = vec2_t{0.8f, 0.8f};
+        w->walker.health = 3;
+        walkers[i] = w;
+        // The sweep alone, from the same start, on a copy.
+        expected[i] = *w;
+        expected[i].prev_position = w->position;
+        expected[i].position.y = STEP_SECONDS * w->velocity.y + w->position.y;
+        expected[i].position.x = STEP_SECONDS * w->velocity.x + w->position.x;
+        sweep_move(s, &expected[i]);
+    }
+    row_buckets_t buckets;
+    build_row_buckets(s, &buckets);
+    run_step(s, &input, &services, &buckets);
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+        EXPECT_EQ(memcmp(&walkers[i]->position, &expected[i].position, sizeof(vec2_t)), 0)
+            << cases[i].what << ": at (" << walkers[i]->position.x << ", " << walkers[i]->position.y
+            << "), the sweep gives (" << expected[i].position.x << ", " << expected[i].position.y
+            << ")";
+    }
 }
 
 } // namespace
