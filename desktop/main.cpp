@@ -2,7 +2,11 @@
 // to stop (status 0) or the window is closed (status 0, at once). A start-up
 // failure of SDL, the window, the context or a block ends with status 1.
 // A sound still playing at the end is faded out first (in under 50 ms).
-// Takes no arguments and reads no configuration.
+// Takes no arguments and reads no configuration. The shell's state lives for
+// the whole run, past main's return too: the render block, the game memory
+// and through it the loaded pictures and sounds stay reachable to the end of
+// the process, which releases them (the audio thread may still be reading the
+// sounds then).
 #include "desktop/shell_loop.h"
 #include "desktop/shell_startup.h"
 
@@ -10,7 +14,7 @@
 
 int main(int, char**)
 {
-    shell_t shell = {};
+    static shell_t shell; // zero-filled, like every static
     const shell_seams_t seams = shell_real_seams();
     if (!shell_startup(&shell, &seams)) {
         return 1;

@@ -75,3 +75,18 @@ loaded_sound_t load_sound(const char* path)
     fprintf(stderr, "Failed to load audio: '%s'\n", path);
     return loaded_sound_t{0, nullptr};
 }
+
+void release_image(loaded_image_t* image)
+{
+    free(image->pixels);
+    *image = loaded_image_t{};
+}
+
+void release_sound(loaded_sound_t* sound)
+{
+    // The samples follow the file's header in the one block wav_load read.
+    if (sound->samples != nullptr) {
+        free((u8*)sound->samples - WAV_HEADER_SIZE);
+    }
+    *sound = loaded_sound_t{};
+}

@@ -21,6 +21,13 @@ loaded_image_t load_image(const char* path);
 // "Failed to load audio: '<path>'" on standard error and returns { 0, nullptr }.
 loaded_sound_t load_sound(const char* path);
 
+// Give back a block that load_image or load_sound returned (an empty sound
+// holds none), for tools and tests that end a game before their process
+// ends; the record is left empty. The game itself keeps its assets for the
+// whole run and never calls these.
+void release_image(loaded_image_t* image);
+void release_sound(loaded_sound_t* sound);
+
 // 64 x 64 RGBA pixels (16,384 bytes, newly allocated): an XOR pattern, black
 // on the diagonal, shaded by the distance from the top corners.
 u8* generate_substitute_image(void);

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The sanitizer builds: configures (once) and builds build/asan with
 # AddressSanitizer and UndefinedBehaviorSanitizer and build/tsan with
-# ThreadSanitizer, then runs the unit and gl suites under ASan+UBSan and the
-# mixer's threading test under TSan, and 200000 frames of the game driver
-# under ASan+UBSan. Any sanitizer report fails the run: every
+# ThreadSanitizer, then runs the unit, gl and end-to-end suites under
+# ASan+UBSan (the end-to-end tests run the whole program on Xvfb, from start-up
+# to exit, so LeakSanitizer checks what it holds at the end), the mixer's
+# threading test under TSan, and 200000 frames of the game driver (a shortened
+# soak) under ASan+UBSan. Any sanitizer report fails the run: every
 # report aborts the process that made it, and the logs are searched for
 # report headers as well, so a report inside a child (a death test, the
 # program under a gl test) cannot pass unseen.
@@ -53,7 +55,7 @@ run_ctest() {
 asan() {
     echo "== build/asan (address,undefined)"
     configure_build build/asan address,undefined || return 1
-    run_ctest build/asan build/asan/sanitize.log -L 'unit|gl' || return 1
+    run_ctest build/asan build/asan/sanitize.log -L 'unit|gl|e2e' || return 1
     # A shorter long run of the game driver: memory faults that take many
     # frames to appear (pool reuse, resets, reloads) show up here.
     echo "== build/asan: 200000 random frames"

@@ -107,7 +107,8 @@ TEST(LoadImage, FailuresPrintTwoLinesAndGiveTheSubstitute)
         ASSERT_EQ(image.height, 64);
         ASSERT_NE(image.pixels, nullptr);
         EXPECT_EQ(memcmp(image.pixels, substitute, 64 * 64 * 4), 0);
-        free(image.pixels);
+        release_image(&image);
+        EXPECT_EQ(image.pixels, nullptr);
     }
     free(substitute);
 }
@@ -126,7 +127,7 @@ TEST(LoadImage, AnyPngBecomesRgbaTopRowFirst)
     const u8 expected[] = {255, 0,   0, 255, 255, 0, 0,   255, 0, 255, 0,   255,
                            0,   255, 0, 255, 0,   0, 255, 255, 0, 0,   255, 255};
     EXPECT_EQ(memcmp(image.pixels, expected, sizeof(expected)), 0);
-    free(image.pixels);
+    release_image(&image);
 }
 
 TEST(LoadSound, CountsSixteenBitSamplesWhateverTheHeaderSays)
@@ -154,7 +155,10 @@ TEST(LoadSound, CountsSixteenBitSamplesWhateverTheHeaderSays)
         EXPECT_EQ(sound.sample_count, c.sample_count);
         ASSERT_NE(sound.samples, nullptr);
         EXPECT_EQ(memcmp(sound.samples, c.bytes.data() + 44, c.bytes.size() - 44), 0);
-        free(reinterpret_cast<u8*>(sound.samples) - WAV_HEADER_SIZE);
+        // The whole block goes back (the sanitizer builds see a wrong address).
+        release_sound(&sound);
+        EXPECT_EQ(sound.samples, nullptr);
+        EXPECT_EQ(sound.sample_count, 0u);
     }
 }
 
@@ -185,6 +189,7 @@ TEST(LoadSound, FailuresGiveAnEmptyRecordAndOneLineAfterTheReaders)
         EXPECT_EQ(out.find("ERR:") != std::string::npos, c.reader_line) << out;
         EXPECT_EQ(sound.sample_count, 0u);
         EXPECT_EQ(sound.samples, nullptr);
+        release_sound(&sound); // an empty sound holds nothing to give back
     }
 }
 
