@@ -1,12 +1,15 @@
 // Game benchmark: one game_update_and_render of a 1/60 s frame in play,
-// headless. The render commands go to the harness's counting services, which
+// headless, at several sizes of the entity pool (the level's own records, or
+// the level generated again with F3 until the pool holds about as many
+// records as the argument asks). The render commands go to the harness's counting services, which
 // read and count them as the renderer would take them, and the play requests
 // are counted too, so the figure is the game's own work: the
 // fixed step (behaviour, movement, contacts over the pool), the row buckets
 // and all the drawing of the world, the HUD and the text. The assets come
 // from data/ through the real loaders when the benchmark runs in the
 // repository root (tools/bench.sh does), else the loaders' substitutes.
-// Main thread only. The 32 MiB block is allocated once, before timing.
+// Main thread only. The 32 MiB block is allocated once, before timing; it and
+// the assets the game loaded into it are given back after each benchmark.
 #include "game/game.h"
 #include "game/game_state.h"
 #include "harness/buttons.h"
@@ -59,6 +62,18 @@ void set_input(game_input_t* input, u32* held, i32 f)
     *held = now;
 }
 
+// The block and the pictures and sounds the game keeps in it.
+void release_game(void* memory)
+{
+    game_state_t* game = (game_state_t*)memory;
+    for (loaded_image_t& image : game->images) {
+        release_image(&image);
+    }
+    release_sound(&game->sound_pickup_heart);
+    release_sound(&game->sound_jump);
+    free(memory);
+}
+
 void BM_GameFrame(benchmark::State& state)
 {
     void* memory = calloc(1, (size_t)GAME_MEMORY_SIZE);
@@ -81,13 +96,32 @@ void BM_GameFrame(benchmark::State& state)
     button_event(&input, BUTTON_Z, false);
     if (game->mode != MODE_PLAYING) {
         state.SkipWithError("the game did not start playing");
-        free(memory);
+        release_game(memory);
         return;
     }
     constexpr i32 WARM_UP_FRAMES = 60; // frames
     for (i32 f = 0; f < WARM_UP_FRAMES; ++f) {
         set_input(&input, &held, f % SCRIPT_FRAMES);
         game_update_and_render(memory, GAME_MEMORY_SIZE, FRAME_SECONDS, &input, &services);
+    }
+
+    // F3 adds the level's hearts and walkers to the pool again, one frame a
+    // press, for as long as the pool has room for another level's worth.
+    const u32 wanted_records = (u32)state.range(0);
+    u32 level_records = 0;
+    while (game->entity_count < wanted_records &&
+           game->entity_count + level_records < MAX_ENTITIES) {
+        const u32 before = game->entity_count;
+        button_event(&input, BUTTON_F3, true);
+        game_update_and_render(memory, GAME_MEMORY_SIZE, FRAME_SECONDS, &input, &services);
+        button_event(&input, BUTTON_F3, false);
+        game_update_and_render(memory, GAME_MEMORY_SIZE, FRAME_SECONDS, &input, &services);
+        level_records = game->entity_count - before;
+    }
+    if (game->mode != MODE_PLAYING) {
+        state.SkipWithError("the game left play while the pool was filled");
+        release_game(memory);
+        return;
     }
 
     reset_service_counts();
@@ -106,8 +140,10 @@ void BM_GameFrame(benchmark::State& state)
     state.counters["playing"] = frames > 0.0 ? (f64)playing_frames / frames : 0.0;
     state.counters["sounds"] = (f64)counts.sounds_played;
     state.counters["entities"] = (f64)game->entity_count;
-    free(memory);
+    release_game(memory);
 }
-BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond);
+// Records wanted in the pool: the level alone (about 53), then about 1,000,
+// 8,000 and 32,700 (nearly the whole pool of 32,768).
+BENCHMARK(BM_GameFrame)->Arg(0)->Arg(1000)->Arg(8000)->Arg(32700)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,7 +1,8 @@
 // Renderer benchmarks: one typical game frame (tiles, room number, entities,
-// a rope, the hearts row) executed by renderer_execute, and the same sprites
-// with the same textures through SDL_Renderer's "opengl" driver with batching
-// on, for comparison. Each has its own 1280x720 window and GL context, made
+// a rope, the hearts row) executed by renderer_execute; its floor, the same
+// vertices already in one buffer drawn with one call per program; and the
+// same sprites with the same textures through SDL_Renderer's "opengl" driver
+// with batching on, for comparison. Each has its own 1280x720 window and GL context, made
 // current at the start of its benchmark; both end every frame with glFinish so
 // that the GPU work (llvmpipe's, under Xvfb) is inside the measured time.
 // Main thread only. The command list and the peer's draw list are recorded
@@ -203,6 +204,139 @@ void BM_RenderFrame(benchmark::State& state)
     state.counters["commands"] = (double)frame.count;
 }
 BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------- floor
+
+// The least any renderer can pay for this frame on this OpenGL: the very
+// vertices our renderer sends for it, captured once into one buffer of their
+// own, then drawn with the same programs, textures and state in one call per
+// program (a frame with sprites and ropes needs both programs): all the
+// sprites with the tile texture, which holds most of them, and all the rope
+// quads with one rope's uniforms. No per-command work, no uploads.
+constexpr i32 MAX_FLOOR_VERTICES = 4096;
+
+struct floor_capture_t {
+    sprite_vertex_t sprites[MAX_FLOOR_VERTICES];
+    sprite_vertex_t ropes[MAX_FLOOR_VERTICES];
+    i32 sprite_count;
+    i32 rope_count;
+    f32 rope_length; // u_length of the last rope drawn
+    f32 rope_color[4];
+};
+
+floor_capture_t floor_capture;
+GLuint floor_buffer;
+
+// Draw hook: copies the vertices of each draw from the bound array buffer.
+void capture_draw(u32 mode, i32 first, i32 count)
+{
+    (void)mode;
+    const renderer_t* r = (const renderer_t*)render_block;
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    const GLintptr offset = (GLintptr)first * (GLintptr)sizeof(sprite_vertex_t);
+    const GLsizeiptr bytes = (GLsizeiptr)count * (GLsizeiptr)sizeof(sprite_vertex_t);
+    if ((GLuint)program == r->programs[PROGRAM_SPRITE].program &&
+        floor_capture.sprite_count + count <= MAX_FLOOR_VERTICES) {
+        glGetBufferSubData(GL_ARRAY_BUFFER, offset, bytes,
+                           &floor_capture.sprites[floor_capture.sprite_count]);
+        floor_capture.sprite_count += count;
+    } else if ((GLuint)program == r->programs[PROGRAM_ROPE].program &&
+               floor_capture.rope_count + count <= MAX_FLOOR_VERTICES) {
+        glGetBufferSubData(GL_ARRAY_BUFFER, offset, bytes,
+                           &floor_capture.ropes[floor_capture.rope_count]);
+        floor_capture.rope_count += count;
+        glGetUniformfv((GLuint)program, glGetUniformLocation((GLuint)program, "u_length"),
+                       &floor_capture.rope_length);
+        glGetUniformfv((GLuint)program, glGetUniformLocation((GLuint)program, "u_color"),
+                       floor_capture.rope_color);
+    }
+}
+
+bool set_up_floor()
+{
+    if (!set_up_renderer()) {
+        return false;
+    }
+    if (floor_buffer == 0) {
+        floor_capture = {};
+        renderer_draw_hook = capture_draw;
+        for (i32 i = 0; i < frame.count; ++i) {
+            renderer_execute(&frame.commands[i], 1);
+        }
+        renderer_draw_hook = nullptr;
+        glGenBuffers(1, &floor_buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, floor_buffer);
+        const GLsizeiptr sprite_bytes =
+            (GLsizeiptr)floor_capture.sprite_count * (GLsizeiptr)sizeof(sprite_vertex_t);
+        const GLsizeiptr rope_bytes =
+            (GLsizeiptr)floor_capture.rope_count * (GLsizeiptr)sizeof(sprite_vertex_t);
+        glBufferData(GL_ARRAY_BUFFER, sprite_bytes + rope_bytes, nullptr, GL_STATIC_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, sprite_bytes, floor_capture.sprites);
+        glBufferSubData(GL_ARRAY_BUFFER, sprite_bytes, rope_bytes, floor_capture.ropes);
+    }
+    return floor_capture.sprite_count > 0;
+}
+
+// Points the program's two attributes at its vertices in the floor buffer.
+void floor_attributes(GLuint program, i32 first_vertex)
+{
+    constexpr GLsizei STRIDE = sizeof(sprite_vertex_t); // 16 bytes
+    const GLintptr base = (GLintptr)first_vertex * STRIDE;
+    const GLint position = glGetAttribLocation(program, "a_position");
+    const GLint texcoord = glGetAttribLocation(program, "a_texcoord");
+    glEnableVertexAttribArray((GLuint)position);
+    glEnableVertexAttribArray((GLuint)texcoord);
+    glVertexAttribPointer((GLuint)position, 2, GL_FLOAT, GL_FALSE, STRIDE, (const void*)base);
+    glVertexAttribPointer((GLuint)texcoord, 2, GL_FLOAT, GL_FALSE, STRIDE,
+                          (const void*)(base + 2 * (GLintptr)sizeof(f32)));
+}
+
+void floor_disable(GLuint program)
+{
+    glDisableVertexAttribArray((GLuint)glGetAttribLocation(program, "a_position"));
+    glDisableVertexAttribArray((GLuint)glGetAttribLocation(program, "a_texcoord"));
+}
+
+void BM_RenderFloor(benchmark::State& state)
+{
+    if (!set_up_floor()) {
+        state.SkipWithError("no OpenGL window (run on a display, e.g. under Xvfb)");
+        return;
+    }
+    const renderer_t* r = (const renderer_t*)render_block;
+    const GLuint sprite = r->programs[PROGRAM_SPRITE].program;
+    const GLuint rope = r->programs[PROGRAM_ROPE].program;
+    const f32* color = floor_capture.rope_color;
+    glBindBuffer(GL_ARRAY_BUFFER, floor_buffer);
+    for (auto _ : state) {
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glUseProgram(sprite);
+        floor_attributes(sprite, 0);
+        glBindTexture(GL_TEXTURE_2D, r->textures[SLOT_TILE]);
+        glUniform1i(glGetUniformLocation(sprite, "u_sampler"), 0);
+        glDrawArrays(GL_TRIANGLES, 0, floor_capture.sprite_count);
+        floor_disable(sprite);
+        if (floor_capture.rope_count > 0) {
+            glUseProgram(rope);
+            floor_attributes(rope, floor_capture.sprite_count);
+            glUniform1f(glGetUniformLocation(rope, "u_length"), floor_capture.rope_length);
+            glUniform4f(glGetUniformLocation(rope, "u_color"), color[0], color[1], color[2],
+                        color[3]);
+            glDrawArrays(GL_TRIANGLES, 0, floor_capture.rope_count);
+            floor_disable(rope);
+        }
+        glFinish();
+    }
+    // Leave the renderer's own buffer bound and its program state unknown,
+    // as renderer_init (run before each of its benchmarks) expects.
+    glBindBuffer(GL_ARRAY_BUFFER, r->vertex_buffer);
+    glUseProgram(0);
+    state.counters["sprite_vertices"] = (double)floor_capture.sprite_count;
+    state.counters["rope_vertices"] = (double)floor_capture.rope_count;
+}
+BENCHMARK(BM_RenderFloor)->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------- peer
 

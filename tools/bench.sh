@@ -4,7 +4,10 @@
 # of load on the machine falls on ours and on the peer alike, and writes the
 # medians, their ratios and the goals into the README between the
 # bench-table markers, with the machine the figures come from.
+# Then runs tools/cpu-cost.sh and tools/startup-cost.sh on the same build, which
+# write their own tables into the README's performance section.
 # Usage: tools/bench.sh [BUILD_DIR]   (default build/x86_64)
+#   TETHRIX_BENCH_ONLY         set to 1 to write the benchmark table alone
 #   TETHRIX_BENCH_REPETITIONS  repetitions of each benchmark (default 15)
 #   TETHRIX_BENCH_MIN_TIME     seconds per repetition (default 0.3)
 #   TETHRIX_JOBS               build parallelism (default 8)
@@ -17,6 +20,7 @@ repetitions=${TETHRIX_BENCH_REPETITIONS:-15}
 min_time=${TETHRIX_BENCH_MIN_TIME:-0.3}
 doc=README.md
 frame_us=16666.667 # µs, one frame at 60 Hz
+full_pool_us=1000  # µs, the budget of a frame with the pool nearly full
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$build" -DTETHRIX_WERROR=ON
@@ -43,12 +47,16 @@ load_after=$(cut -d' ' -f1 /proc/loadavg)
 gl=$(tests/support/with-xvfb.sh "$build/tethrix-bare-window" --gl-info 2>/dev/null |
     sed -n 's/^renderer: //p')
 
-# The JSON report holds one field a line; keep "NAME REAL CPU UNIT" per run.
+# The JSON report holds one field a line; keep "NAME REAL CPU UNIT RECORDS"
+# per run (RECORDS: the game benchmarks' pool size, else 0).
 awk -F'"' '
-    $2 == "name" { name = $4 }
+    function emit() { if (name != "") print name, real, cpu, unit, records + 0 }
+    $2 == "name" { emit(); name = $4; records = 0 }
     $2 == "real_time" { real = $3; gsub(/[:, ]/, "", real) }
     $2 == "cpu_time" { cpu = $3; gsub(/[:, ]/, "", cpu) }
-    $2 == "time_unit" { print name, real, cpu, $4 }
+    $2 == "time_unit" { unit = $4 }
+    $2 == "entities" { records = $3; gsub(/[:, ]/, "", records) }
+    END { emit() }
 ' "$json" >"$figures"
 
 # "field NAME COLUMN": that run's real (2) or CPU (3) time in µs; a cv as a fraction.
@@ -73,8 +81,13 @@ row() {
     real=$(field "${name}_median" 2)
     cpu=$(field "${name}_median" 3)
     cv=$(field "${name}_cv" 2)
-    awk -v n="$name" -v r="$real" -v c="$cpu" -v v="$cv" \
-        'BEGIN { printf "| %s | %.2f µs | %.2f µs | %.1f %% |\n", n, r, c, v * 100 }'
+    local records
+    records=$(awk -v name="${name}_median" '$1 == name { printf "%d", $5 }' "$figures")
+    awk -v n="$name" -v r="$real" -v c="$cpu" -v v="$cv" -v k="${records:-0}" '
+        BEGIN {
+            pool = k > 0 ? sprintf("%d", k) : ""
+            printf "| %s | %s | %.2f µs | %.2f µs | %.1f %% |\n", n, pool, r, c, v * 100
+        }'
 }
 
 goal() {
@@ -96,9 +109,10 @@ table=$scratch/table
     echo "load average $load_before before and $load_after after (the machine is shared, so"
     echo "single figures move; the ratios, taken within one run, move less)."
     echo
-    echo "| benchmark | median wall time | median CPU time | spread (cv) |"
-    echo "|---|---:|---:|---:|"
-    for name in BM_GameFrame BM_RenderFrame BM_PeerSDLRendererFrame BM_MixAudio16Voices \
+    echo "| benchmark | records in the pool | median wall time | median CPU time | spread (cv) |"
+    echo "|---|---:|---:|---:|---:|"
+    for name in BM_GameFrame/0 BM_GameFrame/1000 BM_GameFrame/8000 BM_GameFrame/32700 \
+        BM_RenderFrame BM_RenderFloor BM_PeerSDLRendererFrame BM_MixAudio16Voices \
         BM_PeerSDLMixAudioFormat16Voices; do
         row "$name"
     done
@@ -109,7 +123,11 @@ table=$scratch/table
         "$(field BM_PeerSDLMixAudioFormat16Voices_median 2)" 0.5
     goal "renderer: ours / SDL_Renderer" BM_RenderFrame \
         "$(field BM_PeerSDLRendererFrame_median 2)" 1.0
-    goal "game frame / 16.67 ms frame at 60 Hz" BM_GameFrame "$frame_us" 0.01
+    goal "renderer: ours / its floor (the same vertices, one call per program)" BM_RenderFrame \
+        "$(field BM_RenderFloor_median 2)" 1.1
+    goal "game frame, the level's records / 16.67 ms frame at 60 Hz" BM_GameFrame/0 \
+        "$frame_us" 0.01
+    goal "game frame, the pool nearly full / 1 ms" BM_GameFrame/32700 "$full_pool_us" 1.0
 } >"$table"
 cat "$table"
 
@@ -117,3 +135,8 @@ begin='<!-- bench-table:begin -->'
 end='<!-- bench-table:end -->'
 "$root/tools/replace-between-markers.sh" "$doc" "$begin" "$end" "$table"
 echo "bench: figures written to $doc" >&2
+
+if [ "${TETHRIX_BENCH_ONLY:-}" != 1 ]; then
+    "$root/tools/cpu-cost.sh" "$build"
+    "$root/tools/startup-cost.sh" "$build"
+fi
