@@ -23,8 +23,10 @@ build_one() {
     if [ "$arch" = i386 ]; then
         options+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/i386-linux.cmake")
     else
-        # The determinism tests of this build compare it with the i386 one.
-        options+=(-DTETHRIX_I386_BUILD_DIR="$root/build/i386")
+        # The determinism tests of this build compare it with the i386 one
+        # and with the browser build (tools/web.sh build).
+        options+=(-DTETHRIX_I386_BUILD_DIR="$root/build/i386"
+            -DTETHRIX_WASM_BUILD_DIR="$root/build/wasm")
     fi
     if [ -n "${TETHRIX_BUILD_TESTING:-}" ]; then
         options+=(-DBUILD_TESTING="$TETHRIX_BUILD_TESTING")

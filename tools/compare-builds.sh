@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Runs replay scripts through the tethrix-replay of two builds (x86-64 and
-# i386) and fails on the first output line that differs, naming the script,
-# the frame and both lines. Both drivers run from the repository root, where
-# data/ lies, so they load the same assets.
-# Usage: tools/compare-builds.sh X64_BUILD_DIR I386_BUILD_DIR SCRIPT...
+# i386, or x86-64 and the browser build, whose driver Node runs) and fails on
+# the first output line that differs, naming the script, the frame and both
+# lines. Both drivers run from the repository root, where data/ lies, so they
+# load the same assets.
+# Usage: tools/compare-builds.sh X64_BUILD_DIR OTHER_BUILD_DIR SCRIPT...
 # Exit status: 0 when every script gives the same output, the same standard
 # error and the same exit status in both builds; 1 at the first script that
 # does not; 2 on a usage error, a missing driver or an unreadable script.
 set -uo pipefail
 
 if [ $# -lt 3 ]; then
-    echo "usage: tools/compare-builds.sh X64_BUILD_DIR I386_BUILD_DIR SCRIPT..." >&2
+    echo "usage: tools/compare-builds.sh X64_BUILD_DIR OTHER_BUILD_DIR SCRIPT..." >&2
     exit 2
 fi
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -31,6 +32,8 @@ driver_of() {
 }
 x64_driver=$(driver_of "$1") || exit 2
 i386_driver=$(driver_of "$2") || exit 2
+# The second build is named by its directory in the report: i386, wasm.
+other_name=$(basename "$(cd "$2" && pwd)")
 shift 2
 
 scripts=()
@@ -53,17 +56,17 @@ for script in "${scripts[@]}"; do
     i386_status=$?
 
     if ! awk -v script="compare-builds: $script" -v a_file="$work/x64.out" \
-        -v b_file="$work/i386.out" -v a_name=x86-64 -v b_name=i386 \
+        -v b_file="$work/i386.out" -v a_name=x86-64 -v b_name="$other_name" \
         -f "$root/tools/replay_scripts/first-difference.awk"; then
         exit 1
     fi
     if ! cmp -s "$work/x64.err" "$work/i386.err"; then
-        echo "compare-builds: $script: standard error differs (< x86-64, > i386):"
+        echo "compare-builds: $script: standard error differs (< x86-64, > $other_name):"
         diff "$work/x64.err" "$work/i386.err" | head -n 10 | sed 's/^/  /'
         exit 1
     fi
     if [ "$x64_status" -ne "$i386_status" ]; then
-        echo "compare-builds: $script: exit status differs: x86-64 $x64_status, i386 $i386_status"
+        echo "compare-builds: $script: exit status differs: x86-64 $x64_status, $other_name $i386_status"
         exit 1
     fi
     echo "compare-builds: $script: the same $(wc -l <"$work/x64.out") lines, exit status $x64_status"

@@ -74,6 +74,12 @@ build_arch() {
     TETHRIX_BUILD_TESTING=ON tools/build.sh "$1"
 }
 
+# --- The browser build: the page's module and the replay driver for Node,
+# which the x86-64 determinism tests compare with the native one. ---
+build_web() {
+    TETHRIX_JOBS=$jobs tools/web.sh build
+}
+
 # --- Test suites: CTest in each build directory. ---
 test_arch() {
     local dir=build/$1
@@ -103,6 +109,7 @@ if [ ${#failed[@]} -gt 0 ]; then
 fi
 section "build x86_64" build_arch x86_64
 section "build i386" build_arch i386
+section "build web" build_web
 section "tests x86_64" test_arch x86_64
 section "tests i386" test_arch i386
 section "x87 guard" x87_guard

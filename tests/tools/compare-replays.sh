@@ -1,49 +1,53 @@
 #!/usr/bin/env bash
-# CTest driver of the x86-64/i386 comparisons: runs replay scripts through
-# both builds' tethrix-replay with tools/compare-builds.sh.
+# CTest driver of the build comparisons: runs replay scripts through the
+# x86-64 build's tethrix-replay and another build's (i386, or the browser
+# build's, run by Node) with tools/compare-builds.sh.
 # Usage:
-#   tests/tools/compare-replays.sh X64_DIR I386_DIR committed
+#   tests/tools/compare-replays.sh X64_DIR OTHER_DIR committed
 #       every script committed in tests/replays/ and tests/replays/long/
-#   tests/tools/compare-replays.sh X64_DIR I386_DIR generated [--climb] SEED|today FRAMES
+#   tests/tools/compare-replays.sh X64_DIR OTHER_DIR generated [--climb] SEED|today FRAMES
 #       a fresh script from X64_DIR's tethrix-make-scripts; "today" takes the
 #       seed from the date (YYYYMMDD, UTC), so that every day tries a script
 #       that is in no repository. The seed and the command that makes the
 #       script again are printed; a failing script is kept in X64_DIR.
-# An I386_DIR of "none" (or empty) skips the test (exit status 77) with the line to add to
+# An OTHER_DIR of "none" (or empty) skips the test (exit status 77) with the line to add to
 # the x86-64 configuration.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 SKIPPED=77
 
 if [ $# -lt 3 ]; then
-    echo "usage: compare-replays.sh X64_DIR I386_DIR committed | generated [--climb] SEED|today FRAMES" >&2
+    echo "usage: compare-replays.sh X64_DIR OTHER_DIR committed | generated [--climb] SEED|today FRAMES" >&2
     exit 2
 fi
 x64_dir=$1
-i386_dir=$2
+other_dir=$2
 what=$3
 shift 3
 
-if [ -z "$i386_dir" ] || [ "$i386_dir" = none ]; then
-    echo "skipped: no i386 build to compare with; configure this build with"
+if [ -z "$other_dir" ] || [ "$other_dir" = none ]; then
+    echo "skipped: no other build to compare with; configure this build with"
     echo "  -DTETHRIX_I386_BUILD_DIR=/path/to/the/i386/build (of the same source tree)"
+    echo "  or -DTETHRIX_WASM_BUILD_DIR=/path/to/the/browser/build (tools/web.sh build)"
     exit $SKIPPED
 fi
-# Comparing a build with itself proves nothing: the other one must be i386.
-driver=$i386_dir/tools/replay/tethrix-replay
+driver=$other_dir/tools/replay/tethrix-replay
 if [ ! -x "$driver" ]; then
-    echo "no tethrix-replay in the i386 build '$i386_dir': build it first" >&2
-    echo "  (cmake --build $i386_dir --target tethrix-replay)" >&2
+    echo "no tethrix-replay in the build '$other_dir': build it first" >&2
+    echo "  (cmake --build $other_dir --target tethrix-replay)" >&2
     exit 1
 fi
-if [ "$(od -An -tx1 -j4 -N1 "$driver" | tr -d ' ')" != 01 ]; then
-    echo "'$driver' is not a 32-bit program: TETHRIX_I386_BUILD_DIR must name the i386 build" >&2
+# Comparing a build with itself proves nothing: the other one must be a
+# 32-bit program or the browser build's module.
+if [ "$(od -An -tx1 -j4 -N1 "$driver" | tr -d ' ')" != 01 ] && [ ! -f "$driver.js" ]; then
+    echo "'$driver' is neither a 32-bit program nor a WebAssembly module's launcher:" >&2
+    echo "the other build must be the i386 or the browser build" >&2
     exit 1
 fi
 
 case "$what" in
 committed)
-    exec "$root/tools/compare-builds.sh" "$x64_dir" "$i386_dir" "$root"/tests/replays/*.script \
+    exec "$root/tools/compare-builds.sh" "$x64_dir" "$other_dir" "$root"/tests/replays/*.script \
         "$root"/tests/replays/long/*.script
     ;;
 generated)
@@ -53,7 +57,7 @@ generated)
         shift
     fi
     if [ $# -ne 2 ]; then
-        echo "usage: compare-replays.sh X64_DIR I386_DIR generated [--climb] SEED|today FRAMES" >&2
+        echo "usage: compare-replays.sh X64_DIR OTHER_DIR generated [--climb] SEED|today FRAMES" >&2
         exit 2
     fi
     seed=$1
@@ -67,10 +71,10 @@ generated)
         echo "tethrix-make-scripts failed" >&2
         exit 1
     fi
-    "$root/tools/compare-builds.sh" "$x64_dir" "$i386_dir" "$script"
+    "$root/tools/compare-builds.sh" "$x64_dir" "$other_dir" "$script"
     status=$?
     if [ $status -ne 0 ]; then
-        kept="$x64_dir/determinism-${climb:+climb-}$seed-$frames.script"
+        kept="$x64_dir/determinism-$(basename "$other_dir")-${climb:+climb-}$seed-$frames.script"
         cp "$script" "$kept" && echo "the script is kept in $kept"
     fi
     exit $status
