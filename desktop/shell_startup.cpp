@@ -6,6 +6,7 @@
 #include "game/game.h"
 #include "render/renderer.h"
 #include "services/loaders.h"
+#include "services/type_sizes.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,18 +25,6 @@ shell_seams_t shell_real_seams()
     seams.renderer_init = renderer_init;
     seams.game_update = game_update_and_render;
     return seams;
-}
-
-static void print_type_sizes()
-{
-    printf("u8 :%d\n", int(sizeof(u8)));
-    printf("u16 :%d\n", int(sizeof(u16)));
-    printf("u32 :%d\n", int(sizeof(u32)));
-    printf("u64 :%d\n", int(sizeof(u64)));
-    printf("i8 :%d\n", int(sizeof(i8)));
-    printf("i16 :%d\n", int(sizeof(i16)));
-    printf("i32 :%d\n", int(sizeof(i32)));
-    printf("i64 :%d\n", int(sizeof(i64)));
 }
 
 // The device stream the mixer fills: 48 kHz, 16-bit stereo, 2048-frame

@@ -30,9 +30,34 @@ build() {
     cmake --build "$wasm" -j"$jobs"
 }
 
+# The served folder: the page, the module and data/ with data/list.txt,
+# the names of the files that the page fetches into the module.
+assemble() {
+    rm -rf "$site"
+    mkdir -p "$site/data"
+    cp web/page/index.html web/page/page.js web/page/page.css "$site/"
+    cp "$wasm/web/tethrix.js" "$wasm/web/tethrix.wasm" "$site/"
+    local file
+    for file in data/*; do
+        [ -f "$file" ] || continue
+        cp "$file" "$site/data/"
+        basename "$file" >>"$site/data/list.txt"
+    done
+    echo "== $site: $(du -sb "$site" | cut -f1) bytes in $(find "$site" -type f | wc -l) files"
+}
+
 case "${1:-}" in
 build)
     build
+    assemble
+    ;;
+serve)
+    port=${2:-8080}
+    build
+    assemble
+    echo "== serving $site (Ctrl+C stops)"
+    # The server prints the address it took (also for port 0).
+    exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site"
     ;;
 *)
     echo "usage: tools/web.sh build | serve [PORT]" >&2
