@@ -66,8 +66,47 @@ static void sleep_to_next_boundary(const shell_t* shell, const shell_seams_t* se
     }
 }
 
+// SDL's controller buttons as the merge knows them; -1 for the ones that
+// drive nothing (the shoulders, the sticks' clicks, the guide button).
+static i32 pad_control_for(u8 sdl_button)
+{
+    switch (sdl_button) {
+    case SDL_CONTROLLER_BUTTON_A:
+        return PAD_SOUTH;
+    case SDL_CONTROLLER_BUTTON_B:
+        return PAD_EAST;
+    case SDL_CONTROLLER_BUTTON_X:
+        return PAD_WEST;
+    case SDL_CONTROLLER_BUTTON_Y:
+        return PAD_NORTH;
+    case SDL_CONTROLLER_BUTTON_BACK:
+        return PAD_BACK;
+    case SDL_CONTROLLER_BUTTON_START:
+        return PAD_START;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return PAD_DPAD_UP;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return PAD_DPAD_DOWN;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return PAD_DPAD_LEFT;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return PAD_DPAD_RIGHT;
+    default:
+        return -1;
+    }
+}
+
+static void add_controller(shell_t* shell, const shell_seams_t* seams, i32 device_index)
+{
+    const i32 id = seams->open_controller(device_index);
+    if (id >= 0 && !merged_pad_added(&shell->merged, id)) {
+        seams->close_controller(id);
+    }
+}
+
 bool shell_handle_event(shell_t* shell, const shell_seams_t* seams, const SDL_Event* event)
 {
+    game_input_t* input = &shell->input;
     switch (event->type) {
     case SDL_QUIT:
         return false;
@@ -82,7 +121,31 @@ bool shell_handle_event(shell_t* shell, const shell_seams_t* seams, const SDL_Ev
         return true;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-        apply_key_event(&shell->input, i32(event->key.keysym.sym), event->type == SDL_KEYDOWN);
+        merged_key_event(&shell->merged, input, i32(event->key.keysym.sym),
+                         event->type == SDL_KEYDOWN);
+        return true;
+    case SDL_CONTROLLERDEVICEADDED:
+        add_controller(shell, seams, event->cdevice.which);
+        return true;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        // Whatever it still held goes up: no button stays stuck.
+        merged_pad_removed(&shell->merged, input, event->cdevice.which);
+        seams->close_controller(event->cdevice.which);
+        return true;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        merged_pad_control(&shell->merged, input, event->cbutton.which,
+                           pad_control_for(event->cbutton.button),
+                           event->type == SDL_CONTROLLERBUTTONDOWN);
+        return true;
+    case SDL_CONTROLLERAXISMOTION:
+        if (event->caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+            merged_pad_axis(&shell->merged, input, event->caxis.which, PAD_STICK_X,
+                            event->caxis.value);
+        } else if (event->caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+            merged_pad_axis(&shell->merged, input, event->caxis.which, PAD_STICK_Y,
+                            event->caxis.value);
+        }
         return true;
     default:
         return true;
@@ -123,6 +186,7 @@ shell_pass_result_t shell_run_pass(shell_t* shell, const shell_seams_t* seams)
     f64 now = shell_monotonic_seconds(seams);
     f64 dt_seconds = now - shell->previous_time;
     watch_frame_time(shell, dt_seconds);
+    merged_input_tick(&shell->merged, &shell->input, now);
 
     if (!seams->game_update(shell->game_memory, shell->game_memory_size, dt_seconds, &shell->input,
                             &shell->services)) {

@@ -1,6 +1,7 @@
 // The frame loop of the tethrix program, one pass at a time, over a small
 // table of seams: the SDL calls it makes (event source, fullscreen switch,
-// buffer swap, window size, context deletion), the clock, the renderer's
+// buffer swap, window size, context deletion, opening and closing game
+// controllers), the clock, the renderer's
 // re-initialisation, the game's entry and the sleep that paces frames when the
 // buffer swap does not wait for the display. The program fills the seams with
 // SDL, the renderer and the game (shell_real_seams in shell_startup.h); the
@@ -11,6 +12,7 @@
 #include "api/input.h"
 #include "api/platform_api.h"
 #include "api/types.h"
+#include "services/merged_input.h"
 
 #include <SDL2/SDL.h>
 #include <time.h>
@@ -28,6 +30,10 @@ struct shell_seams_t {
     int (*read_clock)(clockid_t clock, struct timespec* time);            // clock_gettime
     int (*sleep_until)(clockid_t clock, int flags, const struct timespec* deadline,
                        struct timespec* remaining); // clock_nanosleep
+    // Opens the controller at an SDL device index and returns its instance
+    // id, or -1; one already open is not opened again.
+    i32 (*open_controller)(i32 device_index);
+    void (*close_controller)(i32 instance_id); // closes it when it is open
     renderer_init_fn* renderer_init;
     game_update_fn* game_update;
 };
@@ -40,6 +46,7 @@ struct shell_t {
     void* game_memory;    // game_memory_size bytes, zero-filled
     u64 game_memory_size; // bytes
     game_input_t input;
+    merged_input_t merged; // the keyboard and the controllers behind `input`
     platform_api_t services;
     bool is_fullscreen;
     f64 previous_time; // seconds, monotonic clock, taken for the previous game call

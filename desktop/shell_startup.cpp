@@ -12,6 +12,26 @@
 #include <cstdlib>
 #include <cstring>
 
+static i32 open_controller(i32 device_index)
+{
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device_index);
+    if (id < 0) {
+        return -1;
+    }
+    if (SDL_GameControllerFromInstanceID(id) != nullptr) {
+        return id;
+    }
+    return SDL_GameControllerOpen(device_index) != nullptr ? id : -1;
+}
+
+static void close_controller(i32 instance_id)
+{
+    SDL_GameController* controller = SDL_GameControllerFromInstanceID(instance_id);
+    if (controller != nullptr) {
+        SDL_GameControllerClose(controller);
+    }
+}
+
 shell_seams_t shell_real_seams()
 {
     shell_seams_t seams = {};
@@ -22,6 +42,8 @@ shell_seams_t shell_real_seams()
     seams.delete_context = SDL_GL_DeleteContext;
     seams.read_clock = clock_gettime;
     seams.sleep_until = clock_nanosleep;
+    seams.open_controller = open_controller;
+    seams.close_controller = close_controller;
     seams.renderer_init = renderer_init;
     seams.game_update = game_update_and_render;
     return seams;
@@ -83,6 +105,11 @@ bool shell_startup(shell_t* shell, const shell_seams_t* seams)
         fprintf(stderr, "Could not initialise SDL: %s\n", SDL_GetError());
         return false;
     }
+    // Controllers are welcome but not needed: without the subsystem the
+    // keyboard alone plays. SDL reports the ones already plugged in as
+    // arrivals in the first event drain.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+
     // With no display SDL falls back to a video driver that shows nothing;
     // the game would then run unseen, with no window to stop it from.
     const char* video_driver = SDL_GetCurrentVideoDriver();

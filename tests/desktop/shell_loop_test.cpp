@@ -405,6 +405,7 @@ TEST_F(ShellLoop, F11TogglesDesktopFullscreenOncePerPress)
         fake = fake_world_t{};
         shell.is_fullscreen = false;
         shell.input = {};
+        shell.merged = {};
         results.clear();
         fake.fullscreen_results.assign(c.results.begin(), c.results.end());
         run_passes(c.drains);
