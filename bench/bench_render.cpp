@@ -9,6 +9,7 @@
 // once, outside the timed loop.
 #include "render/renderer.h"
 #include "render/segment_font.h"
+#include "tools/bare_window/sdl_peer.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -21,10 +22,9 @@
 namespace
 {
 
-constexpr i32 WINDOW_WIDTH = 1280;      // pixels
-constexpr i32 WINDOW_HEIGHT = 720;      // pixels
-constexpr f32 PIXELS_PER_UNIT = 640.0f; // command space to window pixels
-constexpr f32 TOP = 0.5625f;            // y of the viewport's top edge
+constexpr i32 WINDOW_WIDTH = 1280; // pixels
+constexpr i32 WINDOW_HEIGHT = 720; // pixels
+constexpr f32 TOP = 0.5625f;       // y of the viewport's top edge
 constexpr i32 MAX_FRAME_COMMANDS = 512;
 constexpr i32 SLOTS = 5;            // planet, tile, heart, heart container, walker
 constexpr f32 TILE = 0.125f;        // screen units per tile: 16 tiles across
@@ -344,64 +344,8 @@ SDL_Window* peer_window;
 SDL_Renderer* peer_renderer;
 SDL_Texture* peer_textures[SLOTS];
 
-struct peer_sprite_t {
-    SDL_FRect dst;
-    i32 slot;
-};
-struct peer_rope_t {
-    SDL_Vertex vertices[6];
-};
-struct peer_item_t {
-    u8 type; // RENDER_SPRITE or RENDER_ROPE
-    peer_sprite_t sprite;
-    peer_rope_t rope;
-};
-
 peer_item_t peer_items[MAX_FRAME_COMMANDS];
 i32 peer_item_count;
-
-SDL_FPoint to_pixels(vec2_t p)
-{
-    return {(p.x + 1.0f) * PIXELS_PER_UNIT, (TOP - p.y) * PIXELS_PER_UNIT};
-}
-
-// The frame's sprites as destination rectangles; each rope as its quad,
-// flat-coloured (SDL_Renderer has no shader for the soft edge and caps).
-void translate_frame()
-{
-    peer_item_count = 0;
-    for (i32 i = 0; i < frame.count; ++i) {
-        const render_command_t& c = frame.commands[i];
-        peer_item_t& item = peer_items[peer_item_count];
-        if (c.type == RENDER_SPRITE) {
-            const SDL_FPoint top_left = to_pixels(c.sprite.corners[3]);
-            const SDL_FPoint bottom_right = to_pixels(c.sprite.corners[1]);
-            item.type = RENDER_SPRITE;
-            item.sprite.dst = {top_left.x, top_left.y, bottom_right.x - top_left.x,
-                               bottom_right.y - top_left.y};
-            item.sprite.slot = c.sprite.slot;
-            ++peer_item_count;
-        } else if (c.type == RENDER_ROPE) {
-            const render_rope_t& r = c.rope;
-            const f32 dx = r.to.x - r.from.x, dy = r.to.y - r.from.y;
-            const f32 length = SDL_sqrtf(dx * dx + dy * dy);
-            const f32 ax = length > 0.0f ? dx / length * r.thickness : 0.0f;
-            const f32 ay = length > 0.0f ? dy / length * r.thickness : 0.0f;
-            const vec2_t corners[6] = {
-                {r.from.x - ax + ay, r.from.y - ay - ax}, {r.to.x + ax + ay, r.to.y + ay - ax},
-                {r.from.x - ax - ay, r.from.y - ay + ax}, {r.to.x + ax + ay, r.to.y + ay - ax},
-                {r.from.x - ax - ay, r.from.y - ay + ax}, {r.to.x + ax - ay, r.to.y + ay + ax},
-            };
-            const SDL_Color colour = {(u8)(r.color.r * 255.0f), (u8)(r.color.g * 255.0f),
-                                      (u8)(r.color.b * 255.0f), (u8)(r.color.a * 255.0f)};
-            item.type = RENDER_ROPE;
-            for (i32 v = 0; v < 6; ++v) {
-                item.rope.vertices[v] = {to_pixels(corners[v]), colour, {0.0f, 0.0f}};
-            }
-            ++peer_item_count;
-        }
-    }
-}
 
 bool set_up_peer()
 {
@@ -425,7 +369,8 @@ bool set_up_peer()
             SDL_UpdateTexture(peer_textures[slot], nullptr, image.pixels, image.width * 4);
             SDL_SetTextureBlendMode(peer_textures[slot], SDL_BLENDMODE_BLEND);
         }
-        translate_frame();
+        peer_item_count =
+            peer_translate(frame.commands, frame.count, peer_items, MAX_FRAME_COMMANDS);
     }
     return peer_renderer != nullptr;
 }
@@ -439,15 +384,7 @@ void BM_PeerSDLRendererFrame(benchmark::State& state)
     for (auto _ : state) {
         SDL_SetRenderDrawColor(peer_renderer, 0, 0, 0, 0);
         SDL_RenderClear(peer_renderer);
-        for (i32 i = 0; i < peer_item_count; ++i) {
-            const peer_item_t& item = peer_items[i];
-            if (item.type == RENDER_SPRITE) {
-                SDL_RenderCopyF(peer_renderer, peer_textures[item.sprite.slot], nullptr,
-                                &item.sprite.dst);
-            } else {
-                SDL_RenderGeometry(peer_renderer, nullptr, item.rope.vertices, 6, nullptr, 0);
-            }
-        }
+        peer_draw(peer_renderer, peer_textures, peer_items, peer_item_count);
         SDL_RenderFlush(peer_renderer);
         glFinish();
     }

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Measures what tethrix costs to start, against a bare SDL2 window with an
-# OpenGL context and an audio device (tethrix-bare-window): the time from
+# OpenGL context and an audio device (tethrix-bare-window) and against an
+# SDL_Renderer program showing the same title frame (tethrix-bare-window
+# --sdl-renderer): the time from
 # launch to the first frame swapped (noted by the preloaded
 # tethrix-first-swap.so), the time until xdotool sees the window mapped, and
-# the resident memory (VmRSS) once the program has run for a while. Both run
-# alternately, several times, under one private Xvfb with
+# the resident memory (VmRSS) once the program has run for a while. All run
+# in turn, several times, under one private Xvfb with
 # SDL_AUDIODRIVER=dummy, from the repository root (where data/ lies); the
 # medians go into the README between the startup-cost markers.
 # Usage: tools/startup-cost.sh [BUILD_DIR]   (default build/x86_64)
@@ -85,12 +87,15 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 : >"$scratch/game"
 : >"$scratch/bare"
 : >"$scratch/renderer"
+: >"$scratch/peer"
 for run in $(seq 1 "$runs"); do
     measure '^Tethrix$' "$build/tethrix" >>"$scratch/game"
     measure '^tethrix-bare-window$' "$build/tethrix-bare-window" >>"$scratch/bare"
     measure '^tethrix-bare-window$' "$build/tethrix-bare-window" --renderer >>"$scratch/renderer"
+    measure '^tethrix-bare-window$' "$build/tethrix-bare-window" --sdl-renderer >>"$scratch/peer"
     echo "run $run/$runs: tethrix $(tail -n1 "$scratch/game"), bare $(tail -n1 "$scratch/bare")," \
-        "bare with the renderer $(tail -n1 "$scratch/renderer")" >&2
+        "bare with the renderer $(tail -n1 "$scratch/renderer")," \
+        "SDL_Renderer peer $(tail -n1 "$scratch/peer")" >&2
 done
 
 column_median() { awk -v c="$2" '{ print $c }' "$1" | median; }
@@ -104,12 +109,13 @@ table_row() {
     local label=$1 column=$2 divisor=$3 unit=$4 goal=${5:-}
     awk -v label="$label" -v unit="$unit" -v d="$divisor" -v goal="$goal" \
         -v g="$(column_median "$scratch/game" "$column")" \
+        -v p="$(column_median "$scratch/peer" "$column")" \
         -v r="$(column_median "$scratch/renderer" "$column")" \
         -v b="$(column_median "$scratch/bare" "$column")" '
         BEGIN {
             verdict = ""
             if (goal != "") verdict = sprintf(" (goal at most +%d %s: %s)", goal / d, unit, (g - b) <= goal ? "met" : "missed")
-            printf "| %s | %.1f %s | %.1f %s | %.1f %s | %+.1f %s%s |\n", label, g / d, unit, r / d, unit, b / d, unit, (g - b) / d, unit, verdict
+            printf "| %s | %.1f %s | %.1f %s | %.1f %s | %.1f %s | %+.1f %s%s | %+.1f %s |\n", label, g / d, unit, p / d, unit, r / d, unit, b / d, unit, (g - b) / d, unit, verdict, (g - p) / d, unit
         }'
 }
 
@@ -121,10 +127,12 @@ table=$scratch/table
     echo "Memory is read $settle_seconds s after the first frame. The middle column is the bare window"
     echo "running our renderer alone (\`tethrix-bare-window --renderer\`: the three programs, the five"
     echo "pictures, a few sprites and a rope a frame), which splits tethrix's extra cost into the"
-    echo "renderer's and the game's."
+    echo "renderer's and the game's. The SDL_Renderer program is the peer: the same title frame"
+    echo "(taken from the game once) drawn by SDL_Renderer's OpenGL driver, ropes as flat quads"
+    echo "(\`tethrix-bare-window --sdl-renderer\`)."
     echo
-    echo "| | tethrix | bare window + renderer | bare SDL2 + GL + audio window | tethrix - bare |"
-    echo "|---|---:|---:|---:|---:|"
+    echo "| | tethrix | SDL_Renderer program, same frame | bare window + renderer | bare SDL2 + GL + audio window | tethrix - bare | tethrix - SDL_Renderer program |"
+    echo "|---|---:|---:|---:|---:|---:|---:|"
     table_row "launch to first frame swapped" 1 1000 ms
     table_row "launch to window visible (xdotool)" 2 1000 ms
     table_row "resident memory (VmRSS)" 3 1024 MiB $((16 * 1024))

@@ -9,9 +9,17 @@
 // frame does, without the game: renderer_init, the five pictures of data/
 // uploaded, and every frame a clear, a sprite of each picture, a rope and a
 // flush; that splits tethrix's cost into the renderer's and the game's.
+// With --sdl-renderer it is the peer a developer might write instead: the
+// game's own title frame (taken once from the game on a block of its own,
+// which is then given back with its pictures and sounds) drawn every frame
+// through SDL_Renderer's OpenGL driver, the five pictures as its textures, the
+// ropes as flat quads; no OpenGL context of its own.
 // Main thread, plus SDL's audio thread for the silent callback.
+#include "game/game.h"
+#include "game/game_state.h"
 #include "render/renderer.h"
 #include "services/loaders.h"
+#include "tools/bare_window/sdl_peer.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -59,6 +67,98 @@ static void draw_renderer_frame()
     submit(flush);
 }
 
+// ---------------------------------------------------------------- peer
+
+constexpr i32 MAX_TITLE_COMMANDS = 512;
+
+static SDL_Renderer* peer_renderer;
+static SDL_Texture* peer_textures[TEXTURE_SLOT_COUNT];
+static render_command_t title_commands[MAX_TITLE_COMMANDS];
+static i32 title_command_count;
+static peer_item_t title_items[MAX_TITLE_COMMANDS];
+static i32 title_item_count;
+
+// The game's submit_commands for the one frame taken from it: uploads become
+// textures at once (the image lives only as long as the game's block), the
+// rest is kept.
+static void take_commands(const render_command_t* commands, i32 count)
+{
+    for (i32 i = 0; i < count; ++i) {
+        const render_command_t& c = commands[i];
+        if (c.type == RENDER_UPLOAD_TEXTURE) {
+            const loaded_image_t* image = c.upload.image;
+            SDL_Texture* texture =
+                SDL_CreateTexture(peer_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                  image->width, image->height);
+            SDL_UpdateTexture(texture, nullptr, image->pixels, image->width * 4);
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            if (peer_textures[c.upload.slot] != nullptr) {
+                SDL_DestroyTexture(peer_textures[c.upload.slot]);
+            }
+            peer_textures[c.upload.slot] = texture;
+        } else if (title_command_count < MAX_TITLE_COMMANDS) {
+            title_commands[title_command_count++] = c;
+        }
+    }
+}
+
+static void ignore_sound(const loaded_sound_t* sound)
+{
+    (void)sound;
+}
+
+// The game's first frame, the title screen, into title_items.
+static bool take_title_frame()
+{
+    void* memory = calloc(1, size_t(GAME_MEMORY_SIZE));
+    if (memory == nullptr) {
+        fprintf(stderr, "Could not allocate the game memory\n");
+        return false;
+    }
+    platform_api_t services = {};
+    services.submit_commands = take_commands;
+    services.play_sound = ignore_sound;
+    services.load_image = load_image;
+    services.load_sound = load_sound;
+    game_input_t input = {};
+    const f64 FRAME_SECONDS = 1.0 / 60.0; // s
+    game_update_and_render(memory, GAME_MEMORY_SIZE, FRAME_SECONDS, &input, &services);
+    game_state_t* game = (game_state_t*)memory;
+    for (loaded_image_t& image : game->images) {
+        release_image(&image);
+    }
+    release_sound(&game->sound_pickup_heart);
+    release_sound(&game->sound_jump);
+    free(memory);
+    title_item_count =
+        peer_translate(title_commands, title_command_count, title_items, MAX_TITLE_COMMANDS);
+    return true;
+}
+
+static bool set_up_peer(SDL_Window* window)
+{
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1"); // linear, like ours
+    peer_renderer =
+        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (peer_renderer == nullptr) {
+        fprintf(stderr, "Could not create the SDL_Renderer: %s\n", SDL_GetError());
+        return false;
+    }
+    return take_title_frame();
+}
+
+static void draw_peer_frame()
+{
+    SDL_SetRenderDrawColor(peer_renderer, 0, 0, 0, 0);
+    SDL_RenderClear(peer_renderer);
+    peer_draw(peer_renderer, peer_textures, title_items, title_item_count);
+    SDL_RenderPresent(peer_renderer);
+}
+
+// ---------------------------------------------------------------- main
+
 static void write_silence(void* user_data, Uint8* buffer, int length)
 {
     (void)user_data;
@@ -69,6 +169,7 @@ int main(int argc, char** argv)
 {
     const bool gl_info = argc > 1 && strcmp(argv[1], "--gl-info") == 0;
     const bool with_renderer = argc > 1 && strcmp(argv[1], "--renderer") == 0;
+    const bool with_sdl_renderer = argc > 1 && strcmp(argv[1], "--sdl-renderer") == 0;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) {
         fprintf(stderr, "Could not initialise SDL: %s\n", SDL_GetError());
         return 1;
@@ -88,12 +189,14 @@ int main(int argc, char** argv)
         fprintf(stderr, "Could not create the window: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_GLContext context = SDL_GL_CreateContext(window);
-    if (context == nullptr) {
-        fprintf(stderr, "Could not create the OpenGL context: %s\n", SDL_GetError());
-        return 1;
+    if (!with_sdl_renderer) {
+        SDL_GLContext context = SDL_GL_CreateContext(window);
+        if (context == nullptr) {
+            fprintf(stderr, "Could not create the OpenGL context: %s\n", SDL_GetError());
+            return 1;
+        }
+        SDL_GL_SetSwapInterval(1);
     }
-    SDL_GL_SetSwapInterval(1);
     if (gl_info) {
         printf("renderer: %s\n", (const char*)glGetString(GL_RENDERER));
         printf("version: %s\n", (const char*)glGetString(GL_VERSION));
@@ -114,6 +217,10 @@ int main(int argc, char** argv)
         fprintf(stderr, "Failed to open audio: %s\n", SDL_GetError());
     }
     SDL_PauseAudio(0);
+
+    if (with_sdl_renderer && !set_up_peer(window)) {
+        return 1;
+    }
 
     static loaded_image_t pictures[PICTURE_COUNT]; // kept for the whole run, as the game does
     if (with_renderer) {
@@ -140,6 +247,10 @@ int main(int argc, char** argv)
             if (event.type == SDL_QUIT) {
                 return 0;
             }
+        }
+        if (with_sdl_renderer) {
+            draw_peer_frame();
+            continue;
         }
         if (with_renderer) {
             draw_renderer_frame();
