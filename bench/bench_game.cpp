@@ -7,7 +7,7 @@
 // fixed step (behaviour, movement, contacts over the pool), the row buckets
 // and all the drawing of the world, the HUD and the text. The assets come
 // from data/ through the real loaders when the benchmark runs in the
-// repository root (tools/bench.sh does), else the loaders' substitutes.
+// repository root (tools/doc/bench.sh does), else the loaders' substitutes.
 // Main thread only. The 32 MiB block is allocated once, before timing; it and
 // the assets the game loaded into it are given back after each benchmark.
 #include "game/game.h"

@@ -9,7 +9,7 @@
 // once, outside the timed loop.
 #include "render/renderer.h"
 #include "render/segment_font.h"
-#include "tools/bare_window/sdl_peer.h"
+#include "tools/programs/bare_window/sdl_peer.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>

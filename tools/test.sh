@@ -89,17 +89,17 @@ test_arch() {
 
 # --- The x87 guard: the comparison must fail for an x87 i386 build. ---
 x87_guard() {
-    TETHRIX_JOBS=$jobs tools/check-x87-guard.sh build/x86_64
+    TETHRIX_JOBS=$jobs tools/check/x87-guard.sh build/x86_64
 }
 
 # --- Sanitizers: ASan+UBSan over the unit and gl suites, TSan over the mixer. ---
 sanitizers() {
-    TETHRIX_JOBS=$jobs tools/sanitize.sh
+    TETHRIX_JOBS=$jobs tools/check/sanitize.sh
 }
 
 # --- Fuzzing: each libFuzzer target, a fixed number of inputs from a fixed seed. ---
 fuzz() {
-    TETHRIX_JOBS=$jobs tools/fuzz.sh
+    TETHRIX_JOBS=$jobs tools/check/fuzz.sh
 }
 
 section "set-up" setup

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Tests of tools/compare-builds.sh against two stand-in drivers: a comparison
+# Tests of tools/check/compare-builds.sh against two stand-in drivers: a comparison
 # that reports success on outputs that differ would make every determinism
 # test pass vacuously. Each case gives the two drivers' output, standard error
 # and exit status and expects compare-builds' status and report.
@@ -14,14 +14,14 @@ echo "0.016666667 -" >"$work/one.script"
 # standard output, ERR to standard error, and exits with STATUS.
 make_build() {
     local dir=$1 out=$2 err=$3 status=$4
-    mkdir -p "$dir/tools/replay"
-    cat >"$dir/tools/replay/tethrix-replay" <<DRIVER
+    mkdir -p "$dir/tools/programs/replay"
+    cat >"$dir/tools/programs/replay/tethrix-replay" <<DRIVER
 #!/bin/sh
 printf '$out'
 printf '$err' >&2
 exit $status
 DRIVER
-    chmod +x "$dir/tools/replay/tethrix-replay"
+    chmod +x "$dir/tools/programs/replay/tethrix-replay"
 }
 
 F1='frame 1 mode 1 hash 01\n'
@@ -35,7 +35,7 @@ while IFS='|' read -r name a_out a_err a_status b_out b_err b_status want want_t
     rm -rf "$work/a" "$work/b"
     make_build "$work/a" "$a_out" "$a_err" "$a_status"
     make_build "$work/b" "$b_out" "$b_err" "$b_status"
-    report=$("$root/tools/compare-builds.sh" "$work/a" "$work/b" "$work/one.script" 2>&1)
+    report=$("$root/tools/check/compare-builds.sh" "$work/a" "$work/b" "$work/one.script" 2>&1)
     got=$?
     if [ "$got" -ne "$want" ] || ! grep -qF -- "$want_text" <<<"$report"; then
         echo "FAIL $name: status $got (want $want), report:"
@@ -55,7 +55,7 @@ exit status differs|${F1}||0|${F1}||1|1|exit status differs
 CASES
 
 # A missing driver is a usage error, not a pass.
-report=$("$root/tools/compare-builds.sh" "$work/a" "$work/nowhere" "$work/one.script" 2>&1)
+report=$("$root/tools/check/compare-builds.sh" "$work/a" "$work/nowhere" "$work/one.script" 2>&1)
 if [ $? -ne 2 ]; then
     echo "FAIL missing driver: not status 2: $report"
     failures=$((failures + 1))

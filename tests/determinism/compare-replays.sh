@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# CTest driver of the build comparisons: runs replay scripts through the
+# x86-64 build's tethrix-replay and another build's (i386, or the browser
+# build's, run by Node) with tools/check/compare-builds.sh.
+# Usage:
+#   tests/determinism/compare-replays.sh X64_DIR OTHER_DIR committed
+#       every script committed in tests/replays/ and tests/replays/long/
+#   tests/determinism/compare-replays.sh X64_DIR OTHER_DIR generated [--climb] SEED|today FRAMES
+#       a fresh script from X64_DIR's tethrix-make-scripts; "today" takes the
+#       seed from the date (YYYYMMDD, UTC), so that every day tries a script
+#       that is in no repository. The seed and the command that makes the
+#       script again are printed; a failing script is kept in X64_DIR.
+# An OTHER_DIR of "none" (or empty) skips the test (exit status 77) with the line to add to
+# the x86-64 configuration.
+set -uo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+SKIPPED=77
+
+if [ $# -lt 3 ]; then
+    echo "usage: compare-replays.sh X64_DIR OTHER_DIR committed | generated [--climb] SEED|today FRAMES" >&2
+    exit 2
+fi
+x64_dir=$1
+other_dir=$2
+what=$3
+shift 3
+
+if [ -z "$other_dir" ] || [ "$other_dir" = none ]; then
+    echo "skipped: no other build to compare with; configure this build with"
+    echo "  -DTETHRIX_I386_BUILD_DIR=/path/to/the/i386/build (of the same source tree)"
+    echo "  or -DTETHRIX_WASM_BUILD_DIR=/path/to/the/browser/build (tools/web.sh build)"
+    exit $SKIPPED
+fi
+driver=$other_dir/tools/programs/replay/tethrix-replay
+if [ ! -x "$driver" ]; then
+    echo "no tethrix-replay in the build '$other_dir': build it first" >&2
+    echo "  (cmake --build $other_dir --target tethrix-replay)" >&2
+    exit 1
+fi
+# Comparing a build with itself proves nothing: the other one must be a
+# 32-bit program or the browser build's module.
+if [ "$(od -An -tx1 -j4 -N1 "$driver" | tr -d ' ')" != 01 ] && [ ! -f "$driver.js" ]; then
+    echo "'$driver' is neither a 32-bit program nor a WebAssembly module's launcher:" >&2
+    echo "the other build must be the i386 or the browser build" >&2
+    exit 1
+fi
+
+case "$what" in
+committed)
+    exec "$root/tools/check/compare-builds.sh" "$x64_dir" "$other_dir" "$root"/tests/replays/*.script \
+        "$root"/tests/replays/long/*.script
+    ;;
+generated)
+    climb=()
+    if [ "${1:-}" = --climb ]; then
+        climb=(--climb)
+        shift
+    fi
+    if [ $# -ne 2 ]; then
+        echo "usage: compare-replays.sh X64_DIR OTHER_DIR generated [--climb] SEED|today FRAMES" >&2
+        exit 2
+    fi
+    seed=$1
+    frames=$2
+    [ "$seed" = today ] && seed=$(date -u +%Y%m%d)
+    name="tethrix-make-scripts ${climb[*]:+${climb[*]} }$seed $frames"
+    echo "seed $seed: the script is: $name"
+    script=$(mktemp "${TMPDIR:-/tmp}/tethrix-replay-script.XXXXXX") || exit 2
+    trap 'rm -f "$script"' EXIT
+    if ! "$x64_dir/tools/programs/make_scripts/tethrix-make-scripts" "${climb[@]}" "$seed" "$frames" >"$script"; then
+        echo "tethrix-make-scripts failed" >&2
+        exit 1
+    fi
+    "$root/tools/check/compare-builds.sh" "$x64_dir" "$other_dir" "$script"
+    status=$?
+    if [ $status -ne 0 ]; then
+        kept="$x64_dir/determinism-$(basename "$other_dir")-${climb:+climb-}$seed-$frames.script"
+        cp "$script" "$kept" && echo "the script is kept in $kept"
+    fi
+    exit $status
+    ;;
+*)
+    echo "compare-replays.sh: unknown kind '$what' (committed or generated)" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Runs replay scripts through the tethrix-replay of two builds (x86-64 and
+# i386, or x86-64 and the browser build, whose driver Node runs) and fails on
+# the first output line that differs, naming the script, the frame and both
+# lines. Both drivers run from the repository root, where data/ lies, so they
+# load the same assets.
+# Usage: tools/check/compare-builds.sh X64_BUILD_DIR OTHER_BUILD_DIR SCRIPT...
+# Exit status: 0 when every script gives the same output, the same standard
+# error and the same exit status in both builds; 1 at the first script that
+# does not; 2 on a usage error, a missing driver or an unreadable script.
+set -uo pipefail
+
+if [ $# -lt 3 ]; then
+    echo "usage: tools/check/compare-builds.sh X64_BUILD_DIR OTHER_BUILD_DIR SCRIPT..." >&2
+    exit 2
+fi
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+# The driver of a build directory, as an absolute path.
+driver_of() {
+    local dir=$1
+    local driver
+    if [ -d "$dir" ]; then
+        driver=$(cd "$dir" && pwd)/tools/programs/replay/tethrix-replay
+        if [ -x "$driver" ]; then
+            echo "$driver"
+            return 0
+        fi
+    fi
+    echo "compare-builds: no tethrix-replay in '$dir' (cmake --build $dir --target tethrix-replay)" >&2
+    return 1
+}
+x64_driver=$(driver_of "$1") || exit 2
+i386_driver=$(driver_of "$2") || exit 2
+# The second build is named by its directory in the report: i386, wasm.
+other_name=$(basename "$(cd "$2" && pwd)")
+shift 2
+
+scripts=()
+for script in "$@"; do
+    if [ ! -f "$script" ] || [ ! -r "$script" ]; then
+        echo "compare-builds: cannot read script '$script'" >&2
+        exit 2
+    fi
+    scripts+=("$(cd "$(dirname "$script")" && pwd)/$(basename "$script")")
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tethrix-compare.XXXXXX") || exit 2
+trap 'rm -rf "$work"' EXIT
+
+for script in "${scripts[@]}"; do
+    # The drivers read data/ from their working directory.
+    (cd "$root" && exec "$x64_driver" "$script" >"$work/x64.out" 2>"$work/x64.err")
+    x64_status=$?
+    (cd "$root" && exec "$i386_driver" "$script" >"$work/i386.out" 2>"$work/i386.err")
+    i386_status=$?
+
+    if ! awk -v script="compare-builds: $script" -v a_file="$work/x64.out" \
+        -v b_file="$work/i386.out" -v a_name=x86-64 -v b_name="$other_name" \
+        -f "$root/tools/check/first-difference.awk"; then
+        exit 1
+    fi
+    if ! cmp -s "$work/x64.err" "$work/i386.err"; then
+        echo "compare-builds: $script: standard error differs (< x86-64, > $other_name):"
+        diff "$work/x64.err" "$work/i386.err" | head -n 10 | sed 's/^/  /'
+        exit 1
+    fi
+    if [ "$x64_status" -ne "$i386_status" ]; then
+        echo "compare-builds: $script: exit status differs: x86-64 $x64_status, $other_name $i386_status"
+        exit 1
+    fi
+    echo "compare-builds: $script: the same $(wc -l <"$work/x64.out") lines, exit status $x64_status"
+done
+exit 0
