@@ -17,6 +17,8 @@ jobs=${TETHRIX_JOBS:-$(nproc)}
 failed=()
 passed=0
 timings=()
+total_wall=0
+total_cpu=0
 times_file=$(mktemp)
 trap 'rm -f "$times_file"' EXIT
 
@@ -52,6 +54,8 @@ section() {
     read_children_cpu
     cpu=$(echo "$children_cpu $cpu_start" | awk '{ printf "%.0f", $1 - $2 }')
     timings+=("$(printf '%-16s %7s s wall %7s s cpu  %s' "$name" "$wall" "$cpu" "$verdict")")
+    total_wall=$((total_wall + wall))
+    total_cpu=$((total_cpu + cpu))
     echo "=================== $name: $verdict"
 }
 
@@ -59,8 +63,8 @@ section() {
 print_timings() {
     echo
     printf '%s\n' "${timings[@]}"
-    printf '%s\n' "${timings[@]}" | awk '{ wall += $2; cpu += $5 }
-        END { printf "%-16s %7d s wall %7d s cpu  (%.1f CPU-minutes)\n", "total", wall, cpu, cpu / 60 }'
+    printf '%-16s %7s s wall %7s s cpu  (%s CPU-minutes)\n' total "$total_wall" "$total_cpu" \
+        "$(awk -v s="$total_cpu" 'BEGIN { printf "%.1f", s / 60 }')"
 }
 
 # --- Set-up: the Debian packages both builds and the tests need. ---
