@@ -13,6 +13,7 @@
 #include "game/game.h"
 #include "game/game_state.h"
 #include "harness/buttons.h"
+#include "harness/game_block.h"
 #include "harness/services.h"
 #include "services/loaders.h"
 
@@ -62,18 +63,6 @@ void set_input(game_input_t* input, u32* held, i32 f)
     *held = now;
 }
 
-// The block and the pictures and sounds the game keeps in it.
-void release_game(void* memory)
-{
-    game_state_t* game = (game_state_t*)memory;
-    for (loaded_image_t& image : game->images) {
-        release_image(&image);
-    }
-    release_sound(&game->sound_pickup_heart);
-    release_sound(&game->sound_jump);
-    free(memory);
-}
-
 void BM_GameFrame(benchmark::State& state)
 {
     void* memory = calloc(1, (size_t)GAME_MEMORY_SIZE);
@@ -96,7 +85,7 @@ void BM_GameFrame(benchmark::State& state)
     button_event(&input, BUTTON_Z, false);
     if (game->mode != MODE_PLAYING) {
         state.SkipWithError("the game did not start playing");
-        release_game(memory);
+        release_game_block(memory);
         return;
     }
     constexpr i32 WARM_UP_FRAMES = 60; // frames
@@ -120,7 +109,7 @@ void BM_GameFrame(benchmark::State& state)
     }
     if (game->mode != MODE_PLAYING) {
         state.SkipWithError("the game left play while the pool was filled");
-        release_game(memory);
+        release_game_block(memory);
         return;
     }
 
@@ -140,7 +129,7 @@ void BM_GameFrame(benchmark::State& state)
     state.counters["playing"] = frames > 0.0 ? (f64)playing_frames / frames : 0.0;
     state.counters["sounds"] = (f64)counts.sounds_played;
     state.counters["entities"] = (f64)game->entity_count;
-    release_game(memory);
+    release_game_block(memory);
 }
 // Records wanted in the pool: the level alone (about 53), then about 1,000,
 // 8,000 and 32,700 (nearly the whole pool of 32,768).

@@ -19,7 +19,7 @@
 // Its SDL set-up repeats desktop/shell_startup.cpp's on purpose: a yardstick
 // that shared the shell's code would move with it and measure nothing.
 #include "game/game.h"
-#include "game/game_state.h"
+#include "harness/game_block.h"
 #include "render/renderer.h"
 #include "services/loaders.h"
 #include "tools/programs/bare_window/sdl_peer.h"
@@ -126,13 +126,7 @@ static bool take_title_frame()
     game_input_t input = {};
     const f64 FRAME_SECONDS = 1.0 / 60.0; // s
     game_update_and_render(memory, GAME_MEMORY_SIZE, FRAME_SECONDS, &input, &services);
-    game_state_t* game = (game_state_t*)memory;
-    for (loaded_image_t& image : game->images) {
-        release_image(&image);
-    }
-    release_sound(&game->sound_pickup_heart);
-    release_sound(&game->sound_jump);
-    free(memory);
+    release_game_block(memory);
     title_item_count =
         peer_translate(title_commands, title_command_count, title_items, MAX_TITLE_COMMANDS);
     return true;
