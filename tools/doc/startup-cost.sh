@@ -124,7 +124,7 @@ table=$scratch/table
     echo "Start-up, medians of $runs starts of each program, in turn, under Xvfb with"
     echo "\`SDL_AUDIODRIVER=dummy\` ($(date -u '+%Y-%m-%d %H:%M UTC'); $cpu, $(nproc) cores, load"
     echo "average $(cut -d' ' -f1 /proc/loadavg) at the end; Mesa $mesa, $gl; build \`$build\`)."
-    echo "Memory is read $settle_seconds s after the first frame. The middle column is the bare window"
+    echo "Memory is read $settle_seconds s after the first frame. The third column is the bare window"
     echo "running our renderer alone (\`tethrix-bare-window --renderer\`: the three programs, the five"
     echo "pictures, a few sprites and a rope a frame), which splits tethrix's extra cost into the"
     echo "renderer's and the game's. The SDL_Renderer program is the peer: the same title frame"
