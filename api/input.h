@@ -41,6 +41,14 @@ struct game_input_t {
     button_state_t buttons[BUTTON_COUNT];
 };
 
+// A set of buttons as a mask: bit b for button b.
+constexpr u32 button_bit(i32 button)
+{
+    return 1u << button;
+}
+
+constexpr u32 ALL_BUTTONS = (1u << BUTTON_COUNT) - 1; // every button's bit
+
 // Pressed since its count was last cleared: down now, and changed at least once.
 inline bool button_pressed(const button_state_t& button)
 {

@@ -3,8 +3,12 @@
 // scripted events, a scripted clock and a recording game entry. Main thread.
 #include "desktop/shell_loop.h"
 
+#include "harness/buttons.h"
+#include "render/segment_font.h"
+
 #include <errno.h>
 #include <math.h>
+#include <string.h>
 
 f64 shell_monotonic_seconds(const shell_seams_t* seams)
 {
@@ -47,13 +51,9 @@ static void watch_frame_time(shell_t* shell, f64 dt_seconds)
     }
 }
 
-// Sleeps until the first frame boundary (pace_origin + k frame_seconds) after
-// `now`. A frame that overran a boundary waits for the following one, so the
-// frames stay on the display's beat instead of drifting by the lateness.
-static void sleep_to_next_boundary(const shell_t* shell, const shell_seams_t* seams, f64 now)
+// Sleeps until `deadline` (s, monotonic clock).
+static void sleep_until_seconds(const shell_seams_t* seams, f64 deadline)
 {
-    const f64 frames = floor((now - shell->pace_origin) / shell->frame_seconds) + 1.0;
-    const f64 deadline = shell->pace_origin + frames * shell->frame_seconds;
     struct timespec until = {};
     const f64 whole = floor(deadline);
     until.tv_sec = time_t(whole);
@@ -64,6 +64,15 @@ static void sleep_to_next_boundary(const shell_t* shell, const shell_seams_t* se
     // A signal ends the sleep early; the absolute deadline makes retrying exact.
     while (seams->sleep_until(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
+}
+
+// Sleeps until the first frame boundary (pace_origin + k frame_seconds) after
+// `now`. A frame that overran a boundary waits for the following one, so the
+// frames stay on the display's beat instead of drifting by the lateness.
+static void sleep_to_next_boundary(const shell_t* shell, const shell_seams_t* seams, f64 now)
+{
+    const f64 frames = floor((now - shell->pace_origin) / shell->frame_seconds) + 1.0;
+    sleep_until_seconds(seams, shell->pace_origin + frames * shell->frame_seconds);
 }
 
 // SDL's controller buttons as the merge knows them; -1 for the ones that
@@ -106,7 +115,8 @@ static void add_controller(shell_t* shell, const shell_seams_t* seams, i32 devic
 
 bool shell_handle_event(shell_t* shell, const shell_seams_t* seams, const SDL_Event* event)
 {
-    game_input_t* input = &shell->input;
+    // Recording and playing hand the game the merged state once per frame.
+    game_input_t* input = shell_takes_events(shell) ? &shell->input : nullptr;
     switch (event->type) {
     case SDL_QUIT:
         return false;
@@ -172,6 +182,80 @@ static void toggle_fullscreen(shell_t* shell, const shell_seams_t* seams)
     f11->half_transition_count = 0;
 }
 
+bool shell_takes_events(const shell_t* shell)
+{
+    return shell->recorder == nullptr && shell->player == nullptr;
+}
+
+// The line over the last frame of a tape that has been shown to its end.
+static void draw_tape_end(shell_t* shell)
+{
+    const char* TAPE_END_TEXT = "end of the tape - escape to leave";
+    const f32 TEXT_SCALE = 0.02f;      // screen units
+    const f32 TEXT_ADVANCE = 0.03f;    // screen units per character
+    const f32 TEXT_THICKNESS = 0.005f; // screen units
+    const f32 TEXT_Y = -0.5f;          // screen units, near the bottom edge
+    const color_t WHITE = {1.0f, 1.0f, 1.0f, 1.0f};
+    const f32 width = f32(strlen(TAPE_END_TEXT)) * TEXT_ADVANCE;
+    draw_segment_text(&shell->services, TAPE_END_TEXT, -0.5f * width, TEXT_Y, TEXT_ADVANCE,
+                      TEXT_SCALE, TEXT_SCALE, WHITE, TEXT_THICKNESS);
+}
+
+// A pass while a tape plays: the keyboard and the controllers only end it
+// (Escape, or Back and Start held); the game runs the tape's next frame with
+// the tape's frame time and is shown when the tape says. After the last frame
+// the picture stays, with a line saying so: the game is drawn again with no
+// time passing and nothing held.
+static shell_pass_result_t run_play_pass(shell_t* shell, const shell_seams_t* seams, f64 now)
+{
+    tape_player_t* player = shell->player;
+    merged_input_tick(&shell->merged, nullptr, now);
+    if ((merged_held(&shell->merged) & button_bit(BUTTON_ESCAPE)) != 0) {
+        seams->delete_context(shell->context);
+        return SHELL_STOP;
+    }
+
+    f64 dt_seconds = 0.0;
+    if (!player->ended && player->next_frame < player->frame_count) {
+        const script_frame_t* frame = &player->frames[player->next_frame];
+        if (player->next_frame == 0) {
+            player->origin = now;
+        } else {
+            player->tape_seconds += frame->dt_seconds;
+        }
+        player->next_frame += 1;
+        apply_held_buttons(&shell->input, shell->applied_held, frame->held);
+        shell->applied_held = frame->held;
+        dt_seconds = frame->dt_seconds;
+        player->next_deadline = player->origin + player->tape_seconds;
+    } else {
+        if (!player->ended) {
+            player->ended = true;
+            player->next_deadline = now;
+        }
+        shell->input = {};
+        shell->applied_held = 0;
+        player->next_deadline += shell->frame_seconds > 0.0 ? shell->frame_seconds : 1.0 / 60.0;
+    }
+
+    const bool keep_going = seams->game_update(shell->game_memory, shell->game_memory_size,
+                                               dt_seconds, &shell->input, &shell->services);
+    if (!keep_going) {
+        // The run on the tape quit here: its last frame stays on screen.
+        player->ended = true;
+        return SHELL_CONTINUE;
+    }
+    if (player->ended) {
+        draw_tape_end(shell);
+    }
+    if (now < player->next_deadline) {
+        sleep_until_seconds(seams, player->next_deadline);
+    }
+    seams->swap_window(shell->window);
+    shell->previous_time = now;
+    return SHELL_CONTINUE;
+}
+
 shell_pass_result_t shell_run_pass(shell_t* shell, const shell_seams_t* seams)
 {
     SDL_Event event;
@@ -181,15 +265,35 @@ shell_pass_result_t shell_run_pass(shell_t* shell, const shell_seams_t* seams)
         }
     }
 
-    toggle_fullscreen(shell, seams);
+    if (shell->player != nullptr) {
+        return run_play_pass(shell, seams, shell_monotonic_seconds(seams));
+    }
+
+    const bool recording = shell->recorder != nullptr;
+    if (!recording) {
+        toggle_fullscreen(shell, seams);
+    }
 
     f64 now = shell_monotonic_seconds(seams);
     f64 dt_seconds = now - shell->previous_time;
     watch_frame_time(shell, dt_seconds);
-    merged_input_tick(&shell->merged, &shell->input, now);
+    merged_input_tick(&shell->merged, recording ? nullptr : &shell->input, now);
 
-    if (!seams->game_update(shell->game_memory, shell->game_memory_size, dt_seconds, &shell->input,
-                            &shell->services)) {
+    if (recording) {
+        // The game sees what the tape will say: the buttons held as the frame
+        // starts, changed by the rule that tethrix-replay applies.
+        const u32 held = merged_held(&shell->merged);
+        apply_held_buttons(&shell->input, shell->applied_held, held);
+        shell->applied_held = held;
+        toggle_fullscreen(shell, seams);
+    }
+
+    const bool keep_going = seams->game_update(shell->game_memory, shell->game_memory_size,
+                                               dt_seconds, &shell->input, &shell->services);
+    if (recording) {
+        tape_record_frame(shell->recorder, dt_seconds, shell->applied_held);
+    }
+    if (!keep_going) {
         seams->delete_context(shell->context);
         return SHELL_STOP;
     }

@@ -12,6 +12,7 @@
 #include "api/input.h"
 #include "api/platform_api.h"
 #include "api/types.h"
+#include "desktop/tape.h"
 #include "services/merged_input.h"
 
 #include <SDL2/SDL.h>
@@ -47,6 +48,10 @@ struct shell_t {
     u64 game_memory_size; // bytes
     game_input_t input;
     merged_input_t merged; // the keyboard and the controllers behind `input`
+    // Input tapes: at most one of the two, null when not in use (see tape.h).
+    tape_recorder_t* recorder; // every frame's time and held buttons are recorded
+    tape_player_t* player;     // the game's input comes from this tape
+    u32 applied_held;          // what the game was last given, while recording or playing
     platform_api_t services;
     bool is_fullscreen;
     f64 previous_time; // seconds, monotonic clock, taken for the previous game call
@@ -82,11 +87,18 @@ void shell_set_pacing(shell_t* shell, i32 refresh_hz, bool pace_from_start);
 
 constexpr i32 SHORT_FRAMES_TO_PACE = 60; // frames, one second at 60 Hz
 
+// True when key and controller events go to the game's input as they come;
+// false while recording or playing a tape, which pass it once per frame.
+bool shell_takes_events(const shell_t* shell);
+
 // Handles one event; returns false for SDL_QUIT (stop draining, end the process).
 bool shell_handle_event(shell_t* shell, const shell_seams_t* seams, const SDL_Event* event);
 
 // One pass: drain the events, act on F11, measure dt, call the game, swap,
 // and when pacing, sleep until the next frame boundary after this pass's clock
 // reading (an absolute deadline, so the sleeps do not drift). dt_seconds stays
-// the measured time between game calls.
+// the measured time between game calls. While recording, the buttons held as
+// the frame starts go to the game (then F11 is acted on) and the frame is
+// recorded after the game call; while playing, the pass runs the tape's next
+// frame instead, and F11 does nothing.
 shell_pass_result_t shell_run_pass(shell_t* shell, const shell_seams_t* seams);

@@ -11,13 +11,6 @@
 
 #include <cstddef>
 
-constexpr u32 ALL_BUTTONS = (1u << BUTTON_COUNT) - 1; // every button's bit
-
-constexpr u32 button_bit(i32 button)
-{
-    return 1u << button;
-}
-
 // The lower-case name of a button ("left", "z", "f11"), or "" outside the table.
 const char* button_name(i32 button);
 

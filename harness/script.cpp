@@ -151,20 +151,37 @@ bool read_script(const char* program, const char* path, std::vector<script_frame
     return ok;
 }
 
+// The KEYS word and the end of a frame line; the characters written, or -1.
+static int write_held_buttons(FILE* out, u32 held)
+{
+    if (held == 0) {
+        return fputs("-\n", out) < 0 ? -1 : 2;
+    }
+    int written = 0;
+    const char* separator = "";
+    for (i32 button = 0; button < BUTTON_COUNT; ++button) {
+        if ((held & button_bit(button)) != 0) {
+            const int printed = fprintf(out, "%s%s", separator, button_name(button));
+            if (printed < 0) {
+                return -1;
+            }
+            written += printed;
+            separator = ",";
+        }
+    }
+    return fputc('\n', out) == EOF ? -1 : written + 1;
+}
+
 void write_script_frame(FILE* out, u64 nanoseconds, u32 held)
 {
     fprintf(out, "%" PRIu64 ".%09" PRIu64 " ", nanoseconds / NANOSECONDS_PER_SECOND,
             nanoseconds % NANOSECONDS_PER_SECOND);
-    if (held == 0) {
-        fputs("-\n", out);
-        return;
-    }
-    const char* separator = "";
-    for (i32 button = 0; button < BUTTON_COUNT; ++button) {
-        if ((held & button_bit(button)) != 0) {
-            fprintf(out, "%s%s", separator, button_name(button));
-            separator = ",";
-        }
-    }
-    fputc('\n', out);
+    write_held_buttons(out, held);
+}
+
+int write_script_frame_seconds(FILE* out, f64 dt_seconds, u32 held)
+{
+    const int seconds = fprintf(out, "%.17g ", dt_seconds);
+    const int buttons = seconds < 0 ? -1 : write_held_buttons(out, held);
+    return buttons < 0 ? -1 : seconds + buttons;
 }

@@ -25,3 +25,9 @@ bool read_script(const char* program, const char* path, std::vector<script_frame
 // Writes one frame line: the seconds from whole nanoseconds with nine
 // decimals, then the held buttons' names in button order, or "-".
 void write_script_frame(FILE* out, u64 nanoseconds, u32 held);
+
+// Writes one frame line for a frame time measured in seconds (0 to
+// SCRIPT_MAX_FRAME_SECONDS): printed with 17 significant digits, so that it
+// reads back as the very same 64-bit value; the buttons as above. Returns
+// the characters written, or -1 when the stream reported an error.
+int write_script_frame_seconds(FILE* out, f64 dt_seconds, u32 held);

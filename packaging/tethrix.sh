@@ -3,7 +3,7 @@
 # from the working directory, so the launcher changes to share/games/tethrix
 # of the installation it belongs to and then runs lib/games/tethrix/tethrix in
 # its own place, with the arguments and the exit status passed through
-# unchanged. The installation is found from the launcher's own resolved path
+# unchanged, and the directory it was started from in TETHRIX_START_DIRECTORY. The installation is found from the launcher's own resolved path
 # (symlinks followed), so a tree unpacked anywhere works, also under a path
 # with spaces. packaging/CMakeLists.txt installs the three in these places.
 
@@ -12,6 +12,12 @@ self=$(readlink -f -- "$0" && echo x) || exit 1
 self=${self%?x}
 games_dir=${self%/*}
 prefix=${games_dir%/*}
+
+# Tape files named on the command line (--record, --play) are meant relative
+# to where the command was started, not to the data directory: the program
+# takes relative ones from this directory.
+TETHRIX_START_DIRECTORY=$PWD
+export TETHRIX_START_DIRECTORY
 
 cd -- "$prefix/share/games/tethrix" || {
     echo "tethrix: cannot enter the data directory '$prefix/share/games/tethrix'" >&2

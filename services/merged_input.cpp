@@ -33,11 +33,11 @@ u32 pad_held(const pad_t* pad)
     u32 held = pad->stick;
     for (i32 control = 0; control < PAD_CONTROL_COUNT; ++control) {
         if ((pad->controls & control_bit(control)) != 0 && CONTROL_BUTTONS[control] >= 0) {
-            held |= held_bit(CONTROL_BUTTONS[control]);
+            held |= button_bit(CONTROL_BUTTONS[control]);
         }
     }
     if (pad->quit_reached) {
-        held |= held_bit(BUTTON_ESCAPE);
+        held |= button_bit(BUTTON_ESCAPE);
     }
     return held;
 }
@@ -62,8 +62,8 @@ void publish(merged_input_t* merged, game_input_t* input)
     const u32 held = merged_held(merged);
     const u32 changed = held ^ merged->applied;
     for (i32 button = 0; button < BUTTON_COUNT; ++button) {
-        if ((changed & held_bit(button)) != 0) {
-            apply_key_event(input, key_for_button(button), (held & held_bit(button)) != 0);
+        if ((changed & button_bit(button)) != 0) {
+            apply_key_event(input, key_for_button(button), (held & button_bit(button)) != 0);
         }
     }
     merged->applied = held;
@@ -73,7 +73,7 @@ void publish(merged_input_t* merged, game_input_t* input)
 // position along that direction (negative: the other way).
 void stick_direction(pad_t* pad, i32 button, i32 travel)
 {
-    const u32 bit = held_bit(button);
+    const u32 bit = button_bit(button);
     const bool was_pressed = (pad->stick & bit) != 0;
     const bool pressed =
         was_pressed ? travel >= STICK_RELEASE_TRAVEL : travel >= STICK_PRESS_TRAVEL;
@@ -98,7 +98,7 @@ void merged_key_event(merged_input_t* merged, game_input_t* input, i32 key_symbo
         return;
     }
     merged->keyboard =
-        down ? (merged->keyboard | held_bit(button)) : (merged->keyboard & ~held_bit(button));
+        down ? (merged->keyboard | button_bit(button)) : (merged->keyboard & ~button_bit(button));
     publish(merged, input);
 }
 

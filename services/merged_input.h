@@ -64,11 +64,6 @@ struct merged_input_t {
     pad_t pads[MAX_PADS];
 };
 
-constexpr u32 held_bit(i32 button)
-{
-    return 1u << button;
-}
-
 // The buttons any source holds now.
 u32 merged_held(const merged_input_t* merged);
 

@@ -10,6 +10,7 @@
 #include <errno.h>
 
 #include <deque>
+#include <string>
 #include <vector>
 
 namespace
@@ -527,6 +528,111 @@ TEST_F(ShellLoop, APacedSleepCutShortBySignalsSleepsToTheSameDeadline)
     }
     EXPECT_EQ(results, (std::vector<shell_pass_result_t>{SHELL_CONTINUE, SHELL_STOP}));
     EXPECT_EQ(fake.swaps, 1);
+}
+
+i32 submitted_commands = 0;
+
+void count_commands(const render_command_t*, i32 count)
+{
+    submitted_commands += count;
+}
+
+TEST_F(ShellLoop, ATapePlaysAtItsPaceWithTheKeyboardLeftOut)
+{
+    const u32 Z = button_bit(BUTTON_Z);
+    const u32 LEFT = button_bit(BUTTON_LEFT);
+    const script_frame_t frames[] = {{0.02, Z}, {0.5, 0}, {0.25, LEFT}};
+    tape_player_t player = {};
+    player.frames = frames;
+    player.frame_count = 3;
+    shell.player = &player;
+    shell.services.submit_commands = count_commands;
+    submitted_commands = 0;
+    // Keys go down during the tape; Escape ends the play after it.
+    run_passes({{down(SDLK_z)}, {down(SDLK_RIGHT)}, {up(SDLK_z)}, {}, {down(SDLK_ESCAPE)}});
+
+    ASSERT_EQ(fake.game_calls.size(), 4u);
+    const f64 expected_dt[] = {0.02, 0.5, 0.25, 0.0};
+    const u32 expected_held[] = {Z, 0, LEFT, 0};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(fake.game_calls[i].dt_seconds, expected_dt[i]) << "frame " << i;
+        for (i32 b = 0; b < BUTTON_COUNT; ++b) {
+            EXPECT_EQ(fake.game_calls[i].input_seen.buttons[b].ended_down,
+                      (expected_held[i] & button_bit(b)) != 0 ? 1 : 0)
+                << "frame " << i << " button " << b;
+        }
+    }
+    // Counts follow the tape's changes alone: z went down once, then up.
+    EXPECT_EQ(fake.game_calls[1].input_seen.buttons[BUTTON_Z].half_transition_count, 2u);
+    EXPECT_EQ(fake.game_calls[3].input_seen.buttons[BUTTON_LEFT].half_transition_count, 0u);
+
+    // Frames are shown when the tape says, from the first one on: the first
+    // pass reads the clock at 10.01 s, the tape's second frame is due 0.5 s
+    // later, its third 0.25 s after that; then the last picture is redrawn
+    // one refresh after the other (60 Hz when the display does not say).
+    ASSERT_EQ(fake.sleep_deadlines.size(), 3u);
+    const i64 expected_deadlines[] = {10510000000, 10760000000, 10040000000 + 16666667};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(nanoseconds_of(fake.sleep_deadlines[i]), expected_deadlines[i], 1) << i;
+        EXPECT_EQ(fake.sleep_flags[i], TIMER_ABSTIME);
+    }
+    // After the tape the shell writes its line over the picture.
+    EXPECT_GT(submitted_commands, 0);
+    EXPECT_EQ(fake.swaps, 4);
+    ASSERT_EQ(results.size(), 5u);
+    EXPECT_EQ(results[4], SHELL_STOP);
+    EXPECT_EQ(fake.deleted_contexts.size(), 1u);
+}
+
+TEST_F(ShellLoop, ATapeThatQuitsKeepsItsLastPictureUntilEscape)
+{
+    const script_frame_t frames[] = {{0.02, 0}, {0.02, button_bit(BUTTON_ESCAPE)}};
+    tape_player_t player = {};
+    player.frames = frames;
+    player.frame_count = 2;
+    shell.player = &player;
+    shell.services.submit_commands = count_commands;
+    fake.game_results = {true, false};
+    run_passes({{}, {}, {}, {}});
+    ASSERT_EQ(fake.game_calls.size(), 4u);
+    EXPECT_EQ(fake.game_calls[2].dt_seconds, 0.0);
+    EXPECT_EQ(fake.game_calls[2].input_seen.buttons[BUTTON_ESCAPE].ended_down, 0);
+    EXPECT_EQ(fake.game_calls[2].input_seen.buttons[BUTTON_ESCAPE].half_transition_count, 0u);
+    EXPECT_EQ(fake.swaps, 3); // not the frame that quit
+    EXPECT_TRUE(fake.deleted_contexts.empty());
+    for (shell_pass_result_t result : results) {
+        EXPECT_EQ(result, SHELL_CONTINUE);
+    }
+}
+
+TEST_F(ShellLoop, RecordingHandsTheGameWhatTheTapeSaysAndWritesEveryFrame)
+{
+    char* text = nullptr;
+    size_t size = 0;
+    tape_recorder_t recorder = {};
+    recorder.file = open_memstream(&text, &size);
+    ASSERT_NE(recorder.file, nullptr);
+    recorder.path = "memory";
+    shell.recorder = &recorder;
+    // z down and up within one drain is in no frame's held buttons, so the
+    // game does not see it either; x held over two frames is pressed once.
+    run_passes(
+        {{down(SDLK_z), up(SDLK_z)}, {down(SDLK_x)}, {down(SDLK_LEFT)}, {down(SDLK_ESCAPE)}});
+    ASSERT_EQ(fake.game_calls.size(), 4u);
+    EXPECT_EQ(fake.game_calls[0].input_seen.buttons[BUTTON_Z].half_transition_count, 0u);
+    EXPECT_EQ(fake.game_calls[1].input_seen.buttons[BUTTON_X].ended_down, 1);
+    EXPECT_EQ(fake.game_calls[2].input_seen.buttons[BUTTON_X].half_transition_count, 1u);
+    fclose(recorder.file);
+    // Each frame's time in full and its buttons as the game was given them.
+    const char* expected_keys[] = {"-", "x", "left,x", "left,x,escape"};
+    std::string expected;
+    for (size_t i = 0; i < 4; ++i) {
+        char line[96];
+        snprintf(line, sizeof(line), "%.17g %s\n", fake.game_calls[i].dt_seconds, expected_keys[i]);
+        expected += line;
+    }
+    EXPECT_EQ(std::string(text, size), expected);
+    free(text);
 }
 
 } // namespace

@@ -68,6 +68,7 @@ e2e_init()
     E2E_AUDIO=$E2E_DIR/audio.raw
     GAME_PID=
     WINDOW=
+    GAME_ARGS=()
     trap e2e_cleanup EXIT
 }
 
@@ -96,13 +97,14 @@ start_game()
 }
 
 # launch_game [VAR=VALUE...]: starts tethrix in the scratch directory with
-# that environment, its output into stdout and stderr there, and waits for its
-# window, which becomes $WINDOW.
+# that environment and the options in the array GAME_ARGS (none unless set),
+# its output into stdout and stderr there, and waits for its window, which
+# becomes $WINDOW.
 launch_game()
 {
     (
         cd "$E2E_DIR" &&
-            exec env "$@" "$TETHRIX" >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr"
+            exec env "$@" "$TETHRIX" ${GAME_ARGS[@]+"${GAME_ARGS[@]}"} >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr"
     ) &
     GAME_PID=$!
     wait_until "the Tethrix window" find_window

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -49,6 +50,51 @@ TEST(Script, WrittenFramesReadBackAsTheSameFrames)
     for (size_t i = 0; i < frames.size(); ++i) {
         EXPECT_EQ(frames[i].held, written[i].held) << "frame " << i;
         EXPECT_EQ(frames[i].dt_seconds, (f64)written[i].nanoseconds / 1e9) << "frame " << i;
+    }
+}
+
+TEST(Script, MeasuredFrameTimesReadBackAsTheSameDoubles)
+{
+    // Frame times as a clock gives them: none is a short decimal, some are
+    // tiny (printed with an exponent), one is the format's limit.
+    const f64 written[] = {
+        0.016666666666666666,
+        0.016666666666666607,
+        0.0,
+        1e-9,
+        0.1 + 0.2,
+        1.0 / 3.0,
+        86400.0,
+        0.033333333333333215,
+        2.5e-05,
+    };
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    ASSERT_NE(out, nullptr);
+    size_t counted = 0;
+    for (size_t i = 0; i < sizeof(written) / sizeof(written[0]); ++i) {
+        const int printed = write_script_frame_seconds(out, written[i], u32(i) & ALL_BUTTONS);
+        ASSERT_GT(printed, 0);
+        counted += size_t(printed);
+    }
+    fclose(out);
+    EXPECT_EQ(counted, size);
+    char path[] = "/tmp/tethrix-script-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, text, size), ssize_t(size));
+    close(fd);
+    free(text);
+
+    std::vector<script_frame_t> frames;
+    ASSERT_TRUE(read_script("script_test", path, &frames));
+    unlink(path);
+    ASSERT_EQ(frames.size(), sizeof(written) / sizeof(written[0]));
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(memcmp(&frames[i].dt_seconds, &written[i], sizeof(f64)), 0)
+            << "frame " << i << ": " << frames[i].dt_seconds;
+        EXPECT_EQ(frames[i].held, u32(i));
     }
 }
 

@@ -62,7 +62,7 @@ TEST(MergedInput, MappingOfEveryControl)
         merge_fixture_t f;
         ASSERT_TRUE(merged_pad_added(&f.merged, 7));
         merged_pad_control(&f.merged, &f.input, 7, c.control, true);
-        const u32 expected = c.button >= 0 ? held_bit(c.button) : 0;
+        const u32 expected = c.button >= 0 ? button_bit(c.button) : 0;
         EXPECT_EQ(merged_held(&f.merged), expected) << c.control;
         for (i32 b = 0; b < BUTTON_COUNT; ++b) {
             EXPECT_EQ(f.button(b).ended_down, b == c.button ? 1 : 0) << c.control << " " << b;
@@ -105,10 +105,10 @@ TEST(MergedInput, StickDeadZoneAndHysteresis)
         i32 value;
         u32 held;
     };
-    const u32 LEFT = held_bit(BUTTON_LEFT);
-    const u32 RIGHT = held_bit(BUTTON_RIGHT);
-    const u32 UP = held_bit(BUTTON_UP);
-    const u32 DOWN = held_bit(BUTTON_DOWN);
+    const u32 LEFT = button_bit(BUTTON_LEFT);
+    const u32 RIGHT = button_bit(BUTTON_RIGHT);
+    const u32 UP = button_bit(BUTTON_UP);
+    const u32 DOWN = button_bit(BUTTON_DOWN);
     const step_t steps[] = {
         {PAD_STICK_X, 0, 0},
         {PAD_STICK_X, 3000, 0},  // drift
@@ -158,7 +158,7 @@ TEST(MergedInput, UnpluggingReleasesOnlyWhatNoOtherSourceHolds)
     merged_pad_control(&f.merged, &f.input, 10, PAD_WEST, true);
     merged_pad_control(&f.merged, &f.input, 11, PAD_WEST, true);
     merged_pad_removed(&f.merged, &f.input, 10);
-    EXPECT_EQ(merged_held(&f.merged), held_bit(BUTTON_X));
+    EXPECT_EQ(merged_held(&f.merged), button_bit(BUTTON_X));
     EXPECT_EQ(f.button(BUTTON_RIGHT).ended_down, 0);
     EXPECT_EQ(f.button(BUTTON_UP).ended_down, 0);
     EXPECT_EQ(f.button(BUTTON_X).ended_down, 1);
@@ -167,7 +167,7 @@ TEST(MergedInput, UnpluggingReleasesOnlyWhatNoOtherSourceHolds)
     merged_pad_control(&f.merged, &f.input, 10, PAD_SOUTH, true);
     EXPECT_EQ(f.button(BUTTON_Z).ended_down, 0);
     ASSERT_TRUE(merged_pad_added(&f.merged, 10));
-    EXPECT_EQ(merged_held(&f.merged), held_bit(BUTTON_X));
+    EXPECT_EQ(merged_held(&f.merged), button_bit(BUTTON_X));
 }
 
 TEST(MergedInput, ControllersBeyondTheLimitAreIgnored)
@@ -220,7 +220,7 @@ TEST(MergedInput, WithoutAnInputOnlyTheSourcesAreTracked)
     ASSERT_TRUE(merged_pad_added(&f.merged, 1));
     merged_key_event(&f.merged, nullptr, SDLK_x, true);
     merged_pad_control(&f.merged, nullptr, 1, PAD_SOUTH, true);
-    EXPECT_EQ(merged_held(&f.merged), held_bit(BUTTON_X) | held_bit(BUTTON_Z));
+    EXPECT_EQ(merged_held(&f.merged), button_bit(BUTTON_X) | button_bit(BUTTON_Z));
     EXPECT_EQ(f.button(BUTTON_X).half_transition_count, 0u);
     EXPECT_EQ(f.button(BUTTON_Z).half_transition_count, 0u);
 }

@@ -278,6 +278,7 @@ cp -a "$root" "$copy"
 cat >"$copy/usr/lib/games/tethrix/tethrix" <<'STAND_IN'
 #!/bin/sh
 pwd -P
+printf 'started in %s\n' "$TETHRIX_START_DIRECTORY"
 for a in "$@"; do printf '[%s]\n' "$a"; done
 exit 7
 STAND_IN
@@ -285,6 +286,7 @@ mkdir -p "$scratch/links dir" "$scratch/elsewhere"
 ln -s "$copy/usr/games/tethrix" "$scratch/links dir/absolute"
 ln -s "../launcher copy/usr/games/tethrix" "$scratch/links dir/tethrix"
 expected="$copy/usr/share/games/tethrix
+started in $scratch/elsewhere
 [two words]
 []
 [\$HOME]
