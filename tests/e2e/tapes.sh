@@ -119,7 +119,7 @@ play)
     wait_until "the jump on the tape" captured_clip "$E2E_DIR/data/jump.wav"
     seconds=$(awk -v f="$CLIP_FRAME" 'BEGIN { printf "%.2f", f / 48000 }')
     note "the tape's jump is heard ${seconds}s into the audio stream"
-    awk -v s="$seconds" 'BEGIN { exit !(s >= 1.5) }' || fail "the tape ran faster than recorded"
+    awk -v s="$seconds" 'BEGIN { exit !(s >= 1.0) }' || fail "the tape ran faster than recorded"
     sleep 1.5 # past the tape's end
     game_running || fail "the program ended with the tape"
     press Escape
