@@ -52,7 +52,9 @@ int main(int argc, char** argv)
     // Read or created before any window opens; kept for the whole run.
     static std::vector<script_frame_t>* tape_frames = new std::vector<script_frame_t>();
     if (options.play_path != nullptr) {
-        if (!tape_read(tape_path(options.play_path), tape_frames)) {
+        static const char* play_path = nullptr; // kept, like the frames
+        play_path = tape_path(options.play_path);
+        if (!tape_read(play_path, tape_frames)) {
             return EXIT_USAGE;
         }
         player.frames = tape_frames->data();
