@@ -44,10 +44,34 @@ stream_end()
         }'
 }
 
-# One try at leaving while the jump sound plays: z starts play and jumps, and
-# the way out follows 0.12 s later, well inside the 0.18 s sound. Fails the
-# test if the stream stops mid-wave; returns 1 if the way out missed the sound
-# (a machine too slow for the timing), so that the caller tries again.
+# le32 N: N as four little-endian bytes.
+le32()
+{
+    printf "\\x%02x\\x%02x\\x%02x\\x%02x" $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) \
+        $(($1 >> 24 & 255))
+}
+
+# Makes the scratch directory's jump sound 16 times as long, the jump's own
+# samples over and over (about 2.9 s), so that the way out comes while it
+# plays however slowly a busy machine passes the keys on.
+lengthen_jump()
+{
+    local wav=$E2E_DIR/data/jump.wav repeats=16 i
+    local data_size=$((($(stat -c %s "$wav") - 44) * repeats))
+    {
+        head -c 4 "$wav"                   # "RIFF"
+        printf "$(le32 $((data_size + 36)))" # the size of what follows
+        tail -c +9 "$wav" | head -c 32     # "WAVE", the format chunk, "data"
+        printf "$(le32 "$data_size")"
+        for ((i = 0; i < repeats; i++)); do tail -c +45 "$wav"; done
+    } >"$wav.long" && mv "$wav.long" "$wav"
+}
+
+# One try at leaving while the (lengthened) jump sound plays: z starts play
+# and jumps, and the way out follows 0.12 s later, well inside the sound.
+# Fails the test if the stream stops mid-wave; returns 1 if the way out
+# missed the sound (no jump yet, or a machine too slow even for the long
+# sound), so that the caller tries again.
 leave_mid_sound()
 {
     local way=$1 end silent peak
@@ -80,6 +104,7 @@ leave_mid_sound()
 
 case $case_name in
 escape_mid_sound | sigterm_mid_sound)
+    lengthen_jump
     for attempt in 1 2 3; do
         leave_mid_sound "${case_name%_mid_sound}" && break
         [ "$attempt" -lt 3 ] || fail "three tries missed the sound"
