@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds Tethrix in build/x86_64 and/or build/i386. Later runs
-# only rebuild what changed. Both builds treat warnings as errors,
+# Configures and builds Tethrix in build/x86_64, build/i386 and/or build/arm64
+# (cross-compiled; its programs run under qemu-aarch64). Later runs
+# only rebuild what changed. All builds treat warnings as errors,
 # as CI does, so that tools/run.sh and tools/test.sh share one configuration.
-# Usage: tools/build.sh [x86_64|i386|all] [TARGET...]
-#   default: x86_64, every target. TETHRIX_JOBS sets the parallelism
+# Usage: tools/build.sh [x86_64|i386|arm64|all] [TARGET...]
+#   default: x86_64, every target; all is the three. TETHRIX_JOBS sets the parallelism
 #   (default: the number of cores). TETHRIX_BUILD_TESTING=ON|OFF sets CMake's
 #   BUILD_TESTING (the tests and what they need); unset, a tree keeps what it
 #   was configured with, and a new tree has the tests.
@@ -22,10 +23,13 @@ build_one() {
     local options=(-DTETHRIX_WERROR=ON)
     if [ "$arch" = i386 ]; then
         options+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/i386-linux.cmake")
+    elif [ "$arch" = arm64 ]; then
+        options+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux.cmake")
     else
-        # The determinism tests of this build compare it with the i386 one
-        # and with the browser build (tools/web.sh build).
+        # The determinism tests of this build compare it with the i386 one,
+        # the arm64 one and the browser build (tools/web.sh build).
         options+=(-DTETHRIX_I386_BUILD_DIR="$root/build/i386"
+            -DTETHRIX_ARM64_BUILD_DIR="$root/build/arm64"
             -DTETHRIX_WASM_BUILD_DIR="$root/build/wasm")
     fi
     if [ -n "${TETHRIX_BUILD_TESTING:-}" ]; then
@@ -44,13 +48,14 @@ build_one() {
 }
 
 case "$which" in
-x86_64 | i386) build_one "$which" "$@" ;;
+x86_64 | i386 | arm64) build_one "$which" "$@" ;;
 all)
     build_one x86_64 "$@"
     build_one i386 "$@"
+    build_one arm64 "$@"
     ;;
 *)
-    echo "usage: tools/build.sh [x86_64|i386|all] [TARGET...]" >&2
+    echo "usage: tools/build.sh [x86_64|i386|arm64|all] [TARGET...]" >&2
     exit 2
     ;;
 esac

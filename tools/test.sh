@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The whole check, as CI runs it: installs what is missing, builds everything
-# for x86-64 and for i386 (warnings are errors), and runs each build's test
-# suite (unit, gl, e2e, package, determinism, soak), then proves the
-# determinism guard, runs the sanitizer builds and a reproducible fuzz check.
-# Fails when any section fails; the sections
+# for x86-64, i386 and arm64 (warnings are errors), and runs each build's test
+# suite (unit, gl, e2e, package, determinism, soak; arm64 under qemu-aarch64,
+# a subset), then proves the determinism guards, runs the sanitizer builds and
+# a reproducible fuzz check. Fails when any section fails; the sections
 # after a failed build still run, so one report shows everything.
 # Usage: tools/test.sh
 # TETHRIX_JOBS sets the parallelism of builds and tests (default: the cores).
@@ -91,9 +91,22 @@ test_arch() {
     ctest --test-dir "$dir" -j"$jobs" --output-on-failure
 }
 
-# --- The x87 guard: the comparison must fail for an x87 i386 build. ---
-x87_guard() {
-    TETHRIX_JOBS=$jobs tools/check/x87-guard.sh build/x86_64
+# --- The arm64 build under qemu-aarch64: the unit suite, the replay goldens
+# and the package. The suites that need OpenGL (gl, e2e) are left to native
+# arm64 machines: llvmpipe under emulation takes minutes to open a window.
+# The long runs (soak) and the build without tests, which the other builds
+# cover, are left out too. The x86-64 determinism tests compare its replays.
+test_arm64() {
+    local dir=build/arm64
+    [ -f "$dir/CMakeCache.txt" ] || return 1
+    ctest --test-dir "$dir" -j"$jobs" -L '^(unit|determinism|package)$' \
+        -E '^build_without_tests$' --output-on-failure
+}
+
+# --- The guards: the comparison must fail for an x87 i386 build and for an
+# arm64 build that fuses multiply-adds. ---
+float_guard() {
+    TETHRIX_JOBS=$jobs tools/check/float-guard.sh "$1" build/x86_64
 }
 
 # --- Sanitizers: ASan+UBSan over the unit and gl suites, TSan over the mixer. ---
@@ -113,10 +126,13 @@ if [ ${#failed[@]} -gt 0 ]; then
 fi
 section "build x86_64" build_arch x86_64
 section "build i386" build_arch i386
+section "build arm64" build_arch arm64
 section "build web" build_web
 section "tests x86_64" test_arch x86_64
 section "tests i386" test_arch i386
-section "x87 guard" x87_guard
+section "tests arm64" test_arm64
+section "x87 guard" float_guard x87
+section "fma guard" float_guard fma
 section "sanitizers" sanitizers
 section "fuzz" fuzz
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # CTest driver of the build comparisons: runs replay scripts through the
-# x86-64 build's tethrix-replay and another build's (i386, or the browser
-# build's, run by Node) with tools/check/compare-builds.sh.
+# x86-64 build's tethrix-replay and another build's (i386; arm64, whose driver
+# runs under qemu-aarch64; or the browser build's, run by Node) with
+# tools/check/compare-builds.sh.
 # Usage:
 #   tests/determinism/compare-replays.sh X64_DIR OTHER_DIR committed
 #       every script committed in tests/replays/ and tests/replays/long/
@@ -28,6 +29,7 @@ shift 3
 if [ -z "$other_dir" ] || [ "$other_dir" = none ]; then
     echo "skipped: no other build to compare with; configure this build with"
     echo "  -DTETHRIX_I386_BUILD_DIR=/path/to/the/i386/build (of the same source tree)"
+    echo "  or -DTETHRIX_ARM64_BUILD_DIR=/path/to/the/arm64/build"
     echo "  or -DTETHRIX_WASM_BUILD_DIR=/path/to/the/browser/build (tools/web.sh build)"
     exit $SKIPPED
 fi
@@ -38,10 +40,13 @@ if [ ! -x "$driver" ]; then
     exit 1
 fi
 # Comparing a build with itself proves nothing: the other one must be a
-# 32-bit program or the browser build's module.
-if [ "$(od -An -tx1 -j4 -N1 "$driver" | tr -d ' ')" != 01 ] && [ ! -f "$driver.js" ]; then
-    echo "'$driver' is neither a 32-bit program nor a WebAssembly module's launcher:" >&2
-    echo "the other build must be the i386 or the browser build" >&2
+# 32-bit program, an arm64 one or the browser build's module (ELF class,
+# byte 4: 1 is 32-bit; machine, bytes 18-19: 183 is arm64).
+elf_class=$(od -An -tu1 -j4 -N1 "$driver" | tr -d ' ')
+elf_machine=$(od -An -tu2 -j18 -N2 "$driver" | tr -d ' ')
+if [ "$elf_class" != 1 ] && [ "$elf_machine" != 183 ] && [ ! -f "$driver.js" ]; then
+    echo "'$driver' is neither a 32-bit nor an arm64 program nor a WebAssembly module's launcher:" >&2
+    echo "the other build must be the i386, the arm64 or the browser build" >&2
     exit 1
 fi
 

@@ -29,13 +29,14 @@ F2='frame 2 mode 1 hash 02\n'
 F2X='frame 2 mode 1 hash ff\n'
 
 failures=0
-# name | x86-64 out | err | status | i386 out | err | status | expected status | expected text
+# name | x86-64 out | err | status | other build's out | err | status | expected status | expected text
+# (the other build is named by its directory, arm64 here)
 while IFS='|' read -r name a_out a_err a_status b_out b_err b_status want want_text; do
     [ -z "$name" ] && continue
-    rm -rf "$work/a" "$work/b"
+    rm -rf "$work/a" "$work/arm64"
     make_build "$work/a" "$a_out" "$a_err" "$a_status"
-    make_build "$work/b" "$b_out" "$b_err" "$b_status"
-    report=$("$root/tools/check/compare-builds.sh" "$work/a" "$work/b" "$work/one.script" 2>&1)
+    make_build "$work/arm64" "$b_out" "$b_err" "$b_status"
+    report=$("$root/tools/check/compare-builds.sh" "$work/a" "$work/arm64" "$work/one.script" 2>&1)
     got=$?
     if [ "$got" -ne "$want" ] || ! grep -qF -- "$want_text" <<<"$report"; then
         echo "FAIL $name: status $got (want $want), report:"
@@ -48,11 +49,27 @@ while IFS='|' read -r name a_out a_err a_status b_out b_err b_status want want_t
 done <<CASES
 same output|${F1}${F2}quit\n||0|${F1}${F2}quit\n||0|0|the same 3 lines
 hash differs|${F1}${F2}||0|${F1}${F2X}||0|1|frame 2 differs
+the other build is named|${F1}${F2}||0|${F1}${F2X}||0|1|arm64:  frame 2 mode 1 hash ff
 sound line only in one|${F1}play jump\n${F2}||0|${F1}${F2}||0|1|frame 2 differs (output line 2)
 one output ends early|${F1}${F2}||0|${F1}||0|1|(no more output)
 standard error differs|${F1}|Failed to load\n|0|${F1}||0|1|standard error differs
-exit status differs|${F1}||0|${F1}||1|1|exit status differs
+exit status differs|${F1}||0|${F1}||1|1|exit status differs: x86-64 0, arm64 1
 CASES
+
+# A cross build's driver runs through its launcher run/tethrix-replay, not
+# directly: here the program itself would print something else.
+rm -rf "$work/arm64"
+make_build "$work/arm64" "${F2X}" "" 0
+make_build "$work/launched" "${F1}" "" 0
+mkdir -p "$work/arm64/run"
+mv "$work/launched/tools/programs/replay/tethrix-replay" "$work/arm64/run/tethrix-replay"
+report=$("$root/tools/check/compare-builds.sh" "$work/a" "$work/arm64" "$work/one.script" 2>&1)
+if [ $? -ne 0 ]; then
+    echo "FAIL launcher: the program was run instead of run/tethrix-replay: $report"
+    failures=$((failures + 1))
+else
+    echo "ok   launcher"
+fi
 
 # A missing driver is a usage error, not a pass.
 report=$("$root/tools/check/compare-builds.sh" "$work/a" "$work/nowhere" "$work/one.script" 2>&1)

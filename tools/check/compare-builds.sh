@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Runs replay scripts through the tethrix-replay of two builds (x86-64 and
-# i386, or x86-64 and the browser build, whose driver Node runs) and fails on
-# the first output line that differs, naming the script, the frame and both
-# lines. Both drivers run from the repository root, where data/ lies, so they
-# load the same assets.
+# another: i386, arm64, or the browser build, whose driver Node runs) and
+# fails on the first output line that differs, naming the script, the frame,
+# both builds and both lines. Both drivers run from the repository root, where
+# data/ lies, so they load the same assets. A build whose driver does not run
+# on this machine by itself has a launcher that takes the driver's arguments:
+# the browser build's of the driver's own name, the arm64 build's (under
+# qemu-aarch64) in run/tethrix-replay, which is taken first.
 # Usage: tools/check/compare-builds.sh X64_BUILD_DIR OTHER_BUILD_DIR SCRIPT...
 # Exit status: 0 when every script gives the same output, the same standard
 # error and the same exit status in both builds; 1 at the first script that
@@ -22,6 +25,8 @@ driver_of() {
     local driver
     if [ -d "$dir" ]; then
         driver=$(cd "$dir" && pwd)/tools/programs/replay/tethrix-replay
+        # A cross build runs its driver through the launcher in run/.
+        [ -x "$dir/run/tethrix-replay" ] && driver=$(cd "$dir" && pwd)/run/tethrix-replay
         if [ -x "$driver" ]; then
             echo "$driver"
             return 0
@@ -32,7 +37,7 @@ driver_of() {
 }
 x64_driver=$(driver_of "$1") || exit 2
 i386_driver=$(driver_of "$2") || exit 2
-# The second build is named by its directory in the report: i386, wasm.
+# The second build is named by its directory in the report: i386, arm64, wasm.
 other_name=$(basename "$(cd "$2" && pwd)")
 shift 2
 

@@ -24,6 +24,8 @@ usage() {
 mode=$1
 [ "$mode" = check ] || [ "$mode" = update ] || usage
 driver=$(cd "$2" 2>/dev/null && pwd)/tools/programs/replay/tethrix-replay
+# A cross build runs its driver through the launcher in run/.
+[ -x "$2/run/tethrix-replay" ] && driver=$(cd "$2" && pwd)/run/tethrix-replay
 if [ ! -x "$driver" ]; then
     echo "goldens: no tethrix-replay in '$2' (cmake --build $2 --target tethrix-replay)" >&2
     exit 2

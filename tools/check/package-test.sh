@@ -11,6 +11,11 @@
 # and sound must load, and Escape must end it with status 0. Registered as
 # CTest test package_deb (label package) by packaging/CMakeLists.txt; also run
 # by hand.
+# A package of a cross build (arm64 on an x86-64 host; TETHRIX_EMULATOR then
+# holds the emulator's command, as its CTest test sets it) gets every check
+# but the last, which becomes a headless start under the emulator through the
+# launcher: OpenGL under emulation takes minutes to open the window, so the
+# window test is left to native machines.
 # Usage: tools/check/package-test.sh BUILD_DIR
 set -euo pipefail
 
@@ -310,6 +315,30 @@ done
 run_dir="$scratch/some other dir"
 mkdir -p "$run_dir"
 [ ! -e "$run_dir/data" ] || fail "the run directory must not hold data/"
+
+# Under an emulator: the packaged program, run by the emulator in its own
+# place, must load its libraries and start up to the display, which the dummy
+# video driver refuses: the start-up lines, then status 1 with a line saying so.
+if [ -n "${TETHRIX_EMULATOR:-}" ]; then
+    emulated="$scratch/emulated copy"
+    cp -a "$root" "$emulated"
+    program_dir="$emulated/usr/lib/games/tethrix"
+    mv "$program_dir/tethrix" "$program_dir/tethrix.$arch"
+    printf '#!/bin/sh\nexec %s "$0.%s" "$@"\n' "$TETHRIX_EMULATOR" "$arch" >"$program_dir/tethrix"
+    chmod 755 "$program_dir/tethrix"
+    status=0
+    (cd "$run_dir" && PATH="$emulated/usr/games:$PATH" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+        DBUS_SESSION_BUS_ADDRESS=disabled: timeout 60 "${exec_line%% *}") \
+        >"$scratch/stdout" 2>"$scratch/stderr" || status=$?
+    if [ "$status" != 1 ] || ! grep -qx "u8 :1" "$scratch/stdout" || [ ! -s "$scratch/stderr" ]; then
+        echo "--- stdout" >&2; cat "$scratch/stdout" >&2
+        echo "--- stderr" >&2; cat "$scratch/stderr" >&2
+        fail "the emulated program did not start up to the display (status $status, expected 1)"
+    fi
+    echo "package-test: $arch program starts under '$TETHRIX_EMULATOR'; the window test needs a native machine"
+    echo "package-test: $arch package passes"
+    exit 0
+fi
 read -r -a entry_command <<<"$exec_line"
 if ! "$with_xvfb" "$self" --play "$root/usr/games" "$run_dir" "$scratch" "${entry_command[@]}"; then
     echo "--- stdout" >&2; cat "$scratch/stdout" >&2 || true
