@@ -9,6 +9,7 @@
 # the test purpose.
 # Usage: tools/setup.sh run|test
 set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Building and playing the x86-64 game (a GL driver included: a bare machine
 # has none).
@@ -63,10 +64,18 @@ installed() {
       } END { exit !found }'
 }
 
-# The node packages of the browser tests, from their lock files: one
-# `npm ci --prefix DIR` line per suite goes here.
+# The node packages of the browser tests, exactly as their lock files name
+# them (npm checks each package's hash), again only when a lock file is
+# newer than what was installed from it.
 install_node_packages() {
-  :
+  local dir
+  for dir in "$root/tests/web"; do
+    if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
+      [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+      echo "Installing the node packages of ${dir#"$root"/}"
+      npm ci --prefix "$dir" --no-audit --no-fund
+    fi
+  done
 }
 
 purpose=${1:-}

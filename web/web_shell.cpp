@@ -112,6 +112,12 @@ void run_frame()
     if (!shell.running) {
         return;
     }
+    // A context is lost at once, its event comes later: no frame meanwhile.
+    if (emscripten_is_webgl_context_lost(shell.context)) {
+        stop();
+        page_context_lost();
+        return;
+    }
     fit_canvas();
     const f64 now = monotonic_seconds();
     const f64 dt_seconds = now - shell.previous_time;

@@ -161,11 +161,18 @@
       page.state = "running";
     },
     onAbort: () => fail("Tethrix stopped with an error: see the console below."),
-    // exit() from the game (a fatal error): the loop must not go on.
+    // exit() from the game (a fatal error), or an error thrown inside a
+    // frame, which a context lost in the middle of it can cause: the loop
+    // must not go on.
     quit: (status, toThrow) => {
       if (page.state === "running") {
         Module._web_stop_game();
-        say("Tethrix stopped with status " + status + ": see the console below.", "failed", true);
+        const context = canvas.getContext("webgl");
+        if (context && context.isContextLost()) {
+          Module.tethrixContextLost();
+        } else {
+          say("Tethrix stopped with status " + status + ": see the console below.", "failed", true);
+        }
       }
       throw toThrow;
     },

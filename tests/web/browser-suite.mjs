@@ -1,0 +1,623 @@
+// The browser suite: the served folder of the browser build (tools/web.sh
+// build) in Debian's chromium, headless with WebGL on SwiftShader, driven
+// by puppeteer-core as a player meets the page. Each case opens the page
+// afresh (a fresh game) and reads it back from screenshots of the canvas,
+// the page's console and the mixer's own output, which the page collects
+// when window.tethrixPage.mixed is an array.
+//   title, play and sound  the title screen on pixels; z starts and jumps,
+//                          running right takes the floor heart; the jump's
+//                          and the pickup's exact samples in what the mixer
+//                          produced; the game's keys do nothing else on the
+//                          page; Escape ends the game; no console errors
+//   resize                 the drawing buffer follows the canvas in device
+//                          pixels and the picture letterboxes both ways; a
+//                          lost WebGL context is reported
+//   missing picture        data/planet.png not served: the loader's two lines
+//                          in the console and the substitute on the quad
+//   no WebGL               a browser without it gets the page's plain text
+// Usage: node browser-suite.mjs SITE_DIR FIND_CLIP
+//   SITE_DIR   the served folder (build/web), or "none" to skip
+//   FIND_CLIP  the e2e_find_clip tool of the native build, which finds a
+//              clip's samples in a captured stereo stream
+// The node packages come from this folder's lock file (tools/setup.sh test
+// runs npm ci here). Every wait polls with a generous limit. Exit status 0
+// when every case passes, 1 otherwise, 2 on a usage error, 77 when skipped.
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+
+
+const CHROMIUM = "/usr/bin/chromium";
+const CHROMIUM_ARGS = ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader"];
+const WAIT_MS = 30000; // ms, the limit of every wait
+const POLL_MS = 100; // ms between two looks
+// The canvas of the cases, in CSS and drawing-buffer pixels: the window's
+// 1280 x 720 for the pictures, where each texel covers several pixels and
+// the comparisons with the filtered picture are exact; else a quarter of
+// that, since software WebGL draws every pixel of every frame on the CPU.
+const WIDTH = 1280;
+const HEIGHT = 720;
+const SMALL_WIDTH = 640;
+const SMALL_HEIGHT = 360;
+const KEY_HOLD_MS = 500; // ms, a press long enough for a frame and a step to see it
+const SPACE_HALF_HEIGHT = 0.5625; // the screen space's y runs from -0.5625 to 0.5625
+const ASPECT = 1.7777777777777777; // the renderer's 16:9, as a double
+
+const FULL_HEART = [219, 43, 61]; // data/heart.png at its middle, opaque
+const EMPTY_HEART = [12, 12, 19]; // data/heart_container.png at its middle, over black
+const BLACK = [0, 0, 0];
+const WHITE = [255, 255, 255];
+
+if (process.argv.length !== 4) {
+  console.error("usage: node browser-suite.mjs SITE_DIR FIND_CLIP");
+  process.exit(2);
+}
+if (process.argv[2] === "none") {
+  console.log("skipped: no browser build; configure this build with");
+  console.log("  -DTETHRIX_WASM_BUILD_DIR=/path/to/build/wasm (tools/web.sh build makes it)");
+  process.exit(77);
+}
+const site = path.resolve(process.argv[2]);
+const findClip = path.resolve(process.argv[3]);
+if (!fs.existsSync(path.join(site, "index.html")) || !fs.existsSync(path.join(site, "tethrix.wasm"))) {
+  console.error(`no served folder in ${site}: tools/web.sh build writes it`);
+  process.exit(1);
+}
+let PNG;
+let puppeteer;
+try {
+  ({ PNG } = await import("pngjs"));
+  puppeteer = (await import("puppeteer-core")).default;
+} catch (error) {
+  console.error("the suite's node packages are missing (tools/setup.sh test installs them): " +
+    error.message);
+  process.exit(1);
+}
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "tethrix-web-"));
+
+// ------------------------------------------------------------ helpers
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+class CaseFailure extends Error {}
+function fail(text) {
+  throw new CaseFailure(text);
+}
+
+async function waitUntil(what, test) {
+  const start = Date.now();
+  for (;;) {
+    if (await test()) {
+      return;
+    }
+    if (Date.now() - start > WAIT_MS) {
+      fail("gave up waiting for " + what);
+    }
+    await sleep(POLL_MS);
+  }
+}
+
+// A static server of ROOT on 127.0.0.1 with the types a browser checks
+// (a module served as anything but application/wasm is refused).
+const TYPES = {
+  ".html": "text/html",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".wasm": "application/wasm",
+  ".png": "image/png",
+  ".wav": "audio/wav",
+  ".txt": "text/plain",
+};
+function serve(root) {
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    const file = path.join(root, name === "/" ? "index.html" : name);
+    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream" });
+    response.end(fs.readFileSync(file));
+  });
+  return new Promise((resolve) => {
+    server.listen(0, "127.0.0.1", () => resolve(server));
+  });
+}
+
+// The letterboxed viewport of a WIDTH x HEIGHT drawing buffer, as the
+// renderer sets it: [x, y from the bottom, width, height].
+function viewport(width, height) {
+  if (height > 0 && width / height < ASPECT) {
+    const h = Math.trunc(width / ASPECT);
+    return [0, Math.trunc((height - h) / 2), width, h];
+  }
+  const w = Math.trunc(ASPECT * height);
+  return [Math.trunc((width - w) / 2), 0, w, height];
+}
+
+// The pixel (x from the left, y from the top) whose area holds the screen
+// space point (sx, sy) in a WIDTH x HEIGHT drawing buffer.
+function toPixel(sx, sy, width, height) {
+  const [vx, vy, vw, vh] = viewport(width, height);
+  const x = Math.floor(vx + ((sx + 1) / 2) * vw);
+  const yBottom = Math.floor(vy + ((sy + SPACE_HALF_HEIGHT) / (2 * SPACE_HALF_HEIGHT)) * vh);
+  return [x, height - 1 - yBottom];
+}
+
+// The pixel of the screen space point (sx, sy) at 1280 x 720 and at 640 x 360.
+const at = (sx, sy) => toPixel(sx, sy, WIDTH, HEIGHT);
+const atSmall = (sx, sy) => toPixel(sx, sy, SMALL_WIDTH, SMALL_HEIGHT);
+// A box given by its top-left and bottom-right screen space corners, in pixels.
+function box(left, top, right, bottom) {
+  const [x, y] = at(left, top);
+  const [x1, y1] = at(right, bottom);
+  return { x, y, width: x1 - x, height: y1 - y };
+}
+// Middle of heart I of the hearts row: 0.07 wide from the top-left corner.
+const HEART_MIDDLE = (i) => [-1 + 0.07 * i + 0.035, SPACE_HALF_HEIGHT - 0.035];
+const heart = (i) => at(...HEART_MIDDLE(i));
+const heartSmall = (i) => atSmall(...HEART_MIDDLE(i));
+
+// The canvas as it shows, one image pixel per drawing-buffer pixel.
+async function canvasShot(page) {
+  const canvas = await page.$("#canvas");
+  return PNG.sync.read(await canvas.screenshot({ type: "png" }));
+}
+
+function pixel(image, x, y) {
+  const at = (y * image.width + x) * 4;
+  return [image.data[at], image.data[at + 1], image.data[at + 2]];
+}
+
+function near(got, want, tolerance) {
+  return got.every((value, i) => Math.abs(value - want[i]) <= tolerance);
+}
+
+function expectPixel(image, x, y, want, tolerance, what) {
+  const got = pixel(image, x, y);
+  if (!near(got, want, tolerance)) {
+    fail(`${what}: pixel (${x}, ${y}) is (${got}), expected (${want}) within ${tolerance}`);
+  }
+}
+
+async function press(page, key, holdMs = KEY_HOLD_MS) {
+  await page.keyboard.down(key);
+  await sleep(holdMs);
+  await page.keyboard.up(key);
+}
+
+// A picture's RGBA texels, bilinearly filtered at a point of the texture
+// (u, v from 0 to 1, v = 0 the top row; clamped to the edge texels, as the
+// renderer's textures are), then premultiplied by its alpha as the sprite
+// program does, over black.
+function filtered(texels, width, height, u, v) {
+  const tx = u * width - 0.5;
+  const ty = v * height - 0.5;
+  const x0 = Math.floor(tx);
+  const y0 = Math.floor(ty);
+  const fx = tx - x0;
+  const fy = ty - y0;
+  const clamp = (value, size) => Math.min(Math.max(value, 0), size - 1);
+  const texel = (x, y) => {
+    const at = (clamp(y, height) * width + clamp(x, width)) * 4;
+    return texels.subarray(at, at + 4);
+  };
+  const result = [0, 0, 0, 0];
+  const corners = [
+    [x0, y0, (1 - fx) * (1 - fy)],
+    [x0 + 1, y0, fx * (1 - fy)],
+    [x0, y0 + 1, (1 - fx) * fy],
+    [x0 + 1, y0 + 1, fx * fy],
+  ];
+  for (const [x, y, weight] of corners) {
+    const t = texel(x, y);
+    for (let i = 0; i < 4; i++) {
+      result[i] += t[i] * weight;
+    }
+  }
+  const alpha = result[3] / 255;
+  return [result[0] * alpha, result[1] * alpha, result[2] * alpha, result[3]];
+}
+
+// Points of the quad (-0.8, -0.4)..(0.8, 0.4), which the title draws the
+// planet picture on, compared with the picture filtered as the GPU does: at
+// 1280 x 720 the quad covers pixels 128..1151 x 104..615. Points where the
+// picture is not opaque show what lies behind and are left out.
+const QUAD = box(-0.8, 0.4, 0.8, -0.4);
+function expectQuadShows(image, texels, width, height, area, what) {
+  let compared = 0;
+  const differing = [];
+  const STEP = 7; // pixels between two compared points
+  const TOLERANCE = 8; // of 255 (3 %), for the GPU's filtering arithmetic
+  const DIFFERING_SHARE = 0.02; // of the compared points, where the picture changes fast
+  for (let y = area.y; y < area.y + area.height; y += STEP) {
+    for (let x = area.x; x < area.x + area.width; x += STEP) {
+      const u = (x + 0.5 - QUAD.x) / QUAD.width;
+      const v = (y + 0.5 - QUAD.y) / QUAD.height;
+      const want = filtered(texels, width, height, u, v);
+      if (want[3] < 255) {
+        continue;
+      }
+      const got = pixel(image, x, y);
+      if (!near(got, want, TOLERANCE)) {
+        differing.push(`(${x}, ${y}) is (${got}), expected (${want.slice(0, 3).map(Math.round)})`);
+      }
+      compared += 1;
+    }
+  }
+  if (compared < 20) {
+    fail(`${what}: only ${compared} opaque points to compare`);
+  }
+  if (differing.length > compared * DIFFERING_SHARE) {
+    fail(`${what}: ${differing.length} of ${compared} points differ by more than ${TOLERANCE}: ` +
+      differing.slice(0, 5).join(", "));
+  }
+}
+
+// Opens the page of the server at a viewport whose canvas is WIDTH x HEIGHT
+// CSS pixels, and waits until the game runs. Console errors, page errors
+// and failed requests are kept in page.problems.
+async function openGame(browser, server, width, height) {
+  const page = await browser.newPage();
+  page.problems = [];
+  page.lines = [];
+  page.on("console", (message) => {
+    page.lines.push(message.text());
+    if (message.type() === "error") {
+      page.problems.push("console error: " + message.text());
+    }
+  });
+  page.on("pageerror", (error) => page.problems.push("page error: " + error.message));
+  page.on("requestfailed", (request) => page.problems.push("request failed: " + request.url()));
+  page.on("response", (response) => {
+    if (response.status() >= 400) {
+      page.problems.push(`HTTP ${response.status()}: ${response.url()}`);
+    }
+  });
+  await page.setViewport({ width, height });
+  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await waitUntil("the game to run", () =>
+    page.evaluate(() => window.tethrixPage.state === "running"),
+  );
+  await fitCanvas(page, width, height);
+  return page;
+}
+
+// Sets the viewport so that the canvas gets exactly WIDTH x HEIGHT pixels:
+// the footer below it takes part of the height, more when its lines wrap.
+async function fitCanvas(page, width, height) {
+  const canvasIs = () =>
+    page.$eval("#canvas", (c, w, h) => c.width === w && c.height === h, width, height);
+  for (let attempt = 0; attempt < 3; attempt++) {
+    await page.setViewport({ width, height });
+    const footer = await page.$eval("footer", (element) => element.offsetHeight);
+    await page.setViewport({ width, height: height + footer });
+    await waitUntil("the canvas to follow the page", () =>
+      page.$eval("#canvas", (c, w) => c.width === w, width),
+    );
+    if (await canvasIs()) {
+      return;
+    }
+    await sleep(POLL_MS);
+    if (await canvasIs()) {
+      return;
+    }
+  }
+  fail(`the canvas does not take ${width}x${height}`);
+}
+
+function expectNoProblems(page) {
+  if (page.problems.length > 0) {
+    fail("the page reported: " + page.problems.join("; "));
+  }
+}
+
+// The first stereo frame from MIN_FRAME on at which the clip's samples all
+// appear in MIXED (the mixer's 16-bit stereo frames, as bytes), or -1;
+// find_clip checks that the two channels agree too.
+function clipFrame(mixed, clip, minFrame = 0) {
+  const stream = path.join(scratch, "mixed.raw");
+  fs.writeFileSync(stream, mixed);
+  try {
+    return Number(execFileSync(findClip, [clip, stream, String(minFrame)]).toString().trim());
+  } catch (error) {
+    if (error.status === 1 || error.status === 3) {
+      return -1;
+    }
+    fail(`find_clip: ${error.stdout} ${error.stderr}`);
+  }
+}
+
+// ------------------------------------------------------------ the cases
+
+async function titlePlayAndSound(browser, server) {
+  const page = await openGame(browser, server, WIDTH, HEIGHT);
+  const [planetX, planetY] = at(-0.125, 0.09375); // on the globe, between the title's letters
+  const titleDrawn = async () => !near(pixel(await canvasShot(page), planetX, planetY), BLACK, 8);
+  await waitUntil("the title screen", titleDrawn);
+  const shot = await canvasShot(page);
+
+  // The planet's opaque globe, below the title text.
+  const planet = PNG.sync.read(fs.readFileSync(path.join(site, "data/planet.png")));
+  expectQuadShows(shot, planet.data, planet.width, planet.height,
+    box(-0.22, -0.13, 0.22, -0.22), "the planet's globe");
+  expectPixel(shot, ...at(0, -0.41), BLACK, 2, "below the planet");
+
+  // The title's strokes, white along their centre lines.
+  const strokes = [
+    [-0.5, 0.2, "t: left side"],
+    [-0.3, 0.0, "e: bottom bar"],
+    [-0.05, 0.06, "h: lower left side"],
+    [0.025, 0.125, "h: middle bar"],
+    [0.35, 0.2, "i: upper right side"],
+    [0.45, 0.125, "x: crossing of the diagonals"],
+  ];
+  for (const [sx, sy, what] of strokes) {
+    expectPixel(shot, ...at(sx, sy), WHITE, 2, "title stroke (" + what + ")");
+  }
+
+  // The hearts row: three full and seven empty.
+  for (let i = 0; i < 10; i++) {
+    if (i < 3) {
+      expectPixel(shot, ...heart(i), FULL_HEART, 12, `heart ${i} (full)`);
+    } else {
+      expectPixel(shot, ...heart(i), EMPTY_HEART, 6, `heart ${i} (empty)`);
+    }
+  }
+  expectPixel(shot, ...heart(10), BLACK, 2, "after the tenth heart");
+
+  // From here on the mixer's buffers are kept; the first key press starts
+  // the sound, and the game's keys are handled before they reach the page.
+  await page.evaluate(() => {
+    window.tethrixPage.mixed = [];
+    window.defaultsSeen = {};
+    window.addEventListener("keydown", (event) => {
+      window.defaultsSeen[event.key] = event.defaultPrevented;
+    });
+  });
+  // Play on the smaller canvas, still 16:9.
+  await fitCanvas(page, SMALL_WIDTH, SMALL_HEIGHT);
+  // The title's first stroke, white until play starts.
+  const [strokeX, strokeY] = atSmall(-0.5, 0.2);
+  await press(page, "z");
+  const jumpClip = path.join(site, "data/jump.wav");
+  // The buffers as one base64 text: typed arrays do not cross as such.
+  const mixed = async () => {
+    const text = await page.evaluate(() => {
+      let bytes = "";
+      for (const chunk of window.tethrixPage.mixed) {
+        const view = new Uint8Array(chunk.buffer, chunk.byteOffset, chunk.byteLength);
+        for (let i = 0; i < view.length; i++) {
+          bytes += String.fromCharCode(view[i]);
+        }
+      }
+      return btoa(bytes);
+    });
+    return Buffer.from(text, "base64");
+  };
+  let jumpFrame = -1;
+  await waitUntil("the jump's samples in the mixer's output", async () => {
+    jumpFrame = clipFrame(await mixed(), jumpClip);
+    return jumpFrame >= 0;
+  });
+  // The sound's line changed with it, and the footer may have another height.
+  await fitCanvas(page, SMALL_WIDTH, SMALL_HEIGHT);
+  const titleGone = async () => !near(pixel(await canvasShot(page), strokeX, strokeY), WHITE, 60);
+  await waitUntil("the title screen to go", titleGone);
+
+  const fourthHeartFull = async () =>
+    near(pixel(await canvasShot(page), ...heartSmall(3)), FULL_HEART, 12);
+  if (await fourthHeartFull()) {
+    fail("the fourth heart is full before the pickup");
+  }
+  await page.keyboard.down("ArrowRight");
+  await waitUntil("the fourth heart to fill", fourthHeartFull);
+  await page.keyboard.up("ArrowRight");
+  expectPixel(await canvasShot(page), ...heartSmall(4), EMPTY_HEART, 6,
+    "the fifth heart (still empty)");
+  const pickupClip = path.join(site, "data/pickup_heart.wav");
+  await waitUntil("the pickup's samples after the jump's", async () =>
+    clipFrame(await mixed(), pickupClip, jumpFrame + 1) > jumpFrame,
+  );
+
+  await press(page, "Tab", 50);
+  const defaults = await page.evaluate(() => window.defaultsSeen);
+  if (defaults.z !== true || defaults.ArrowRight !== true || defaults.Tab !== false) {
+    fail("the page's own key handling: " + JSON.stringify(defaults) +
+      " (the game's keys must be taken, others left to the page)");
+  }
+
+  await press(page, "Escape");
+  await waitUntil("the page to say the game has ended", () =>
+    page.evaluate(() => window.tethrixPage.state === "ended"),
+  );
+  const notice = await page.$eval("#notice", (element) => !element.hidden && element.innerText);
+  if (!notice || !notice.includes("Reload the page to play again")) {
+    fail("after Escape the page shows: " + notice);
+  }
+  expectNoProblems(page);
+  await page.close();
+}
+
+async function resize(browser, server) {
+  const page = await openGame(browser, server, SMALL_WIDTH, SMALL_HEIGHT);
+  const heartMiddle = (width, height) => toPixel(-1 + 0.035, SPACE_HALF_HEIGHT - 0.035, width, height);
+
+  // Taller than 16:9 with two device pixels to a CSS pixel: the drawing
+  // buffer doubles, and bars lie above and below the picture.
+  const shapes = [
+    { width: 400, height: 300, ratio: 2, bars: "above and below" },
+    { width: 800, height: 300, ratio: 1, bars: "left and right" },
+  ];
+  for (const shape of shapes) {
+    const footer = await page.$eval("footer", (element) => element.offsetHeight);
+    await page.setViewport({
+      width: shape.width, height: shape.height + footer, deviceScaleFactor: shape.ratio,
+    });
+    const bufferWidth = shape.width * shape.ratio;
+    let bufferHeight = 0;
+    await waitUntil(`a ${bufferWidth}-pixel-wide drawing buffer`, async () => {
+      const size = await page.$eval("#canvas", (c) => [c.width, c.height,
+        c.getBoundingClientRect().height]);
+      bufferHeight = size[1];
+      return size[0] === bufferWidth && size[1] === Math.round(size[2] * shape.ratio);
+    });
+    const [vx, vy, vw, vh] = viewport(bufferWidth, bufferHeight);
+    const [hx, hy] = heartMiddle(bufferWidth, bufferHeight);
+    const heartFull = async () => near(pixel(await canvasShot(page), hx, hy), FULL_HEART, 12);
+    await waitUntil(`the first heart at (${hx}, ${hy}) in the letterboxed picture`, heartFull);
+    // A canvas of a fractional CSS height shows in a screenshot a row more
+    // or less; the buffer's pixels are those from the top left.
+    const shot = await canvasShot(page);
+    if (shot.width !== bufferWidth || Math.abs(shot.height - bufferHeight) > shape.ratio) {
+      fail(`the screenshot is ${shot.width}x${shot.height}, the buffer ${bufferWidth}x${bufferHeight}`);
+    }
+    const top = bufferHeight - vy - vh; // rows of the bar above the picture
+    if (shape.bars === "above and below") {
+      if (top < 4 || vx !== 0) {
+        fail(`viewport ${[vx, vy, vw, vh]} of ${bufferWidth}x${bufferHeight} has no bars above and below`);
+      }
+      for (const x of [hx, Math.trunc(bufferWidth / 2)]) {
+        expectPixel(shot, x, Math.trunc(top / 2), BLACK, 2, "the bar above");
+        expectPixel(shot, x, bufferHeight - 1 - Math.trunc(vy / 2), BLACK, 2, "the bar below");
+      }
+    } else {
+      if (vx < 4 || vy !== 0) {
+        fail(`viewport ${[vx, vy, vw, vh]} of ${bufferWidth}x${bufferHeight} has no bars left and right`);
+      }
+      for (const y of [hy, Math.trunc(bufferHeight / 2)]) {
+        expectPixel(shot, Math.trunc(vx / 2), y, BLACK, 2, "the bar on the left");
+        expectPixel(shot, bufferWidth - 1 - Math.trunc(vx / 2), y, BLACK, 2, "the bar on the right");
+      }
+    }
+  }
+
+  await page.evaluate(() => {
+    document.getElementById("canvas").getContext("webgl").getExtension("WEBGL_lose_context").loseContext();
+  });
+  await waitUntil("the page to report the lost context", () =>
+    page.evaluate(() => window.tethrixPage.state === "lost"),
+  );
+  const notice = await page.$eval("#notice", (element) => !element.hidden && element.innerText);
+  if (!notice || !notice.includes("Reload the page")) {
+    fail("after the context loss the page shows: " + notice);
+  }
+  expectNoProblems(page);
+  await page.close();
+}
+
+async function missingPicture(browser) {
+  // The served folder without data/planet.png (it stays in data/list.txt).
+  const copy = path.join(scratch, "site");
+  fs.cpSync(site, copy, { recursive: true });
+  fs.rmSync(path.join(copy, "data/planet.png"));
+  const server = await serve(copy);
+  try {
+    const page = await openGame(browser, server, WIDTH, HEIGHT);
+    // The substitute's row 32 column 1 is (46, 103, 66); it lands there.
+    const patternDrawn = async () => !near(pixel(await canvasShot(page), ...at(-0.7625, -0.00625)), BLACK, 8);
+    await waitUntil("the substitute on the title screen", patternDrawn);
+    const failure = page.lines.indexOf("Failed to load image: 'data/planet.png'");
+    if (failure < 0 || page.lines[failure + 1] !== "   reason: can't fopen") {
+      fail("the console does not report the missing planet: " + JSON.stringify(page.lines));
+    }
+    if (page.lines.filter((line) => /^Failed to load (image|audio):/.test(line)).length !== 1) {
+      fail("other loads failed too: " + JSON.stringify(page.lines));
+    }
+
+    // The substitute from its definition: for row r and column c, u = c/64,
+    // v = r/64, k = 4 (r XOR c), each channel the truncation of sqrt(...) x
+    // k / 1.4142135, in single precision.
+    const f = Math.fround;
+    const SIZE = 64;
+    const texels = new Uint8Array(SIZE * SIZE * 4);
+    for (let r = 0; r < SIZE; r++) {
+      for (let c = 0; c < SIZE; c++) {
+        const u = f(c * 0.015625);
+        const v = f(r * 0.015625);
+        const k = f(4 * (r ^ c));
+        const channel = (a, b) => Math.trunc(f(f(f(Math.sqrt(f(f(a * a) + f(b * b)))) * k) / f(1.4142135)));
+        texels.set([channel(u, v), channel(f(1 - u), v), channel(f(1 - v), v), 255], (r * SIZE + c) * 4);
+      }
+    }
+    // Spot values of the substitute itself, so that a slip in the formula
+    // above cannot make the comparison meaningless.
+    const texel = (r, c) => Array.from(texels.subarray((r * SIZE + c) * 4, (r * SIZE + c) * 4 + 3));
+    for (const [r, c, want] of [[0, 63, [175, 2, 178]], [10, 20, [29, 59, 72]], [32, 1, [46, 103, 66]]]) {
+      if (!near(texel(r, c), want, 0)) {
+        fail(`substitute row ${r} column ${c} is ${texel(r, c)}, expected ${want}`);
+      }
+    }
+    // The bands above and below the title text show the substitute, scaled
+    // to the quad with linear filtering, top row at the top.
+    const shot = await canvasShot(page);
+    for (const band of [box(-0.79, 0.39, 0.79, 0.28), box(-0.79, -0.14, 0.79, -0.39)]) {
+      expectQuadShows(shot, texels, SIZE, SIZE, band, "the substitute on the planet's quad");
+    }
+    // What the page reported beyond that: the file's 404 (with its URL, and
+    // the browser's own line for it) and the loader's two lines.
+    const expected = (problem) => problem.includes("planet.png") ||
+      problem.includes("reason: can't fopen") || problem.includes("Failed to load resource");
+    page.problems = page.problems.filter((problem) => !expected(problem));
+    expectNoProblems(page);
+    await page.close();
+  } finally {
+    server.close();
+  }
+}
+
+async function noWebGL(server) {
+  const browser = await puppeteer.launch({
+    executablePath: CHROMIUM, headless: true, args: [...CHROMIUM_ARGS, "--disable-3d-apis"],
+  });
+  try {
+    const page = await browser.newPage();
+    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    await waitUntil("the page to give up", () =>
+      page.evaluate(() => window.tethrixPage && window.tethrixPage.state === "failed"),
+    );
+    const notice = await page.$eval("#notice", (element) => !element.hidden && element.innerText);
+    if (!notice || !notice.includes("no WebGL")) {
+      fail("without WebGL the page shows: " + notice);
+    }
+  } finally {
+    await browser.close();
+  }
+}
+
+// ------------------------------------------------------------ run
+
+const server = await serve(site);
+const browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
+const cases = [
+  ["title, play and sound", () => titlePlayAndSound(browser, server)],
+  ["resize", () => resize(browser, server)],
+  ["missing picture", () => missingPicture(browser)],
+  ["no WebGL", () => noWebGL(server)],
+];
+let failures = 0;
+for (const [name, run] of cases) {
+  const start = Date.now();
+  try {
+    await run();
+    console.log(`ok   ${name} (${((Date.now() - start) / 1000).toFixed(1)} s)`);
+  } catch (error) {
+    failures += 1;
+    console.log(`FAIL ${name}: ${error instanceof CaseFailure ? error.message : error.stack}`);
+    // The page as it was, for a look at what went wrong.
+    const pages = await browser.pages();
+    if (pages.length > 0) {
+      const shot = path.join(os.tmpdir(), `tethrix-web-${name.replace(/[^a-z]+/g, "-")}.png`);
+      await pages[pages.length - 1].screenshot({ path: shot }).catch(() => {});
+      console.log("     the page is kept in " + shot);
+      await pages[pages.length - 1].close().catch(() => {});
+    }
+  }
+}
+await browser.close();
+server.close();
+fs.rmSync(scratch, { recursive: true, force: true });
+console.log(failures === 0 ? "browser suite: passed" : `browser suite: ${failures} case(s) failed`);
+process.exit(failures === 0 ? 0 : 1);
