@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The browser build of Tethrix, with Debian's Emscripten.
-# Usage: tools/web.sh build | serve [PORT]
+# Usage: tools/web.sh build | serve [PORT] | bench
 #   build  compiles the game, the renderer, the mixer and the services under
 #          the browser shell (web/) in build/wasm, with the replay driver for
 #          Node beside them, and writes build/web: the page, its script and
@@ -9,6 +9,9 @@
 #   serve  builds, then serves build/web on 127.0.0.1, port PORT (default
 #          8080; 0 takes a free one), prints the address and runs until
 #          Ctrl+C
+#   bench  times the game frame of the benchmarks in WebAssembly under Node
+#          (tethrix-frame-time of build/wasm) beside the native one: the
+#          x86-64 build's BM_GameFrame/0 and its tethrix-frame-time
 # TETHRIX_JOBS sets the build's parallelism (default: the number of cores).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -43,7 +46,8 @@ assemble() {
         cp "$file" "$site/data/"
         basename "$file" >>"$site/data/list.txt"
     done
-    echo "== $site: $(du -sb "$site" | cut -f1) bytes in $(find "$site" -type f | wc -l) files"
+    find "$site" -type f -printf '%s\n' | awk -v site="$site" \
+        '{ bytes += $1; files += 1 } END { printf "== %s: %d bytes (%.2f MiB) in %d files\n", site, bytes, bytes / 1048576, files }'
 }
 
 case "${1:-}" in
@@ -59,8 +63,23 @@ serve)
     # The server prints the address it took (also for port 0).
     exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site"
     ;;
+bench)
+    build
+    TETHRIX_JOBS=$jobs tools/build.sh x86_64 tethrix-bench tethrix-frame-time >/dev/null
+    # From the repository root, where data/ lies, like the benchmarks.
+    native=$(tests/support/with-xvfb.sh build/x86_64/bench/tethrix-bench \
+        --benchmark_filter='^BM_GameFrame/0$' --benchmark_repetitions=5 \
+        --benchmark_report_aggregates_only=true 2>/dev/null | awk '$1 ~ /_median$/ { print $2 }')
+    native_timer=$(build/x86_64/tools/programs/frame_time/tethrix-frame-time | sed 's/^game frame: //')
+    wasm_timer=$("$wasm/tools/programs/frame_time/tethrix-frame-time" | sed 's/^game frame: //')
+    echo "BM_GameFrame/0, x86-64 (median of 5): $native us"
+    echo "tethrix-frame-time, x86-64:           $native_timer"
+    echo "tethrix-frame-time, WebAssembly/Node: $wasm_timer"
+    awk -v n="${native_timer%% *}" -v w="${wasm_timer%% *}" \
+        'BEGIN { printf "WebAssembly / native: %.2f\n", w / n }'
+    ;;
 *)
-    echo "usage: tools/web.sh build | serve [PORT]" >&2
+    echo "usage: tools/web.sh build | serve [PORT] | bench" >&2
     exit 2
     ;;
 esac
