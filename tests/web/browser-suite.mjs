@@ -10,8 +10,9 @@
 //                          produced; the game's keys do nothing else on the
 //                          page; Escape ends the game; no console errors
 //   resize                 the drawing buffer follows the canvas in device
-//                          pixels and the picture letterboxes both ways; a
-//                          lost WebGL context is reported
+//                          pixels and the picture letterboxes both ways; F11
+//                          toggles fullscreen; a lost WebGL context is
+//                          reported
 //   missing picture        data/planet.png not served: the loader's two lines
 //                          in the console and the substitute on the quad
 //   no WebGL               a browser without it gets the page's plain text
@@ -493,6 +494,21 @@ async function resize(browser, server) {
       }
     }
   }
+
+  // F11 puts the canvas alone on the screen, its buffer the screen's size,
+  // and takes it back.
+  await press(page, "F11");
+  await waitUntil("the canvas in fullscreen at the screen's size", () =>
+    page.evaluate(() => {
+      const c = document.getElementById("canvas");
+      return document.fullscreenElement === c && c.width === window.innerWidth &&
+        c.height === window.innerHeight;
+    }),
+  );
+  await press(page, "F11");
+  await waitUntil("the canvas back on the page", () =>
+    page.evaluate(() => document.fullscreenElement === null),
+  );
 
   await page.evaluate(() => {
     document.getElementById("canvas").getContext("webgl").getExtension("WEBGL_lose_context").loseContext();
