@@ -12,8 +12,13 @@
 // seconds since the previous call (the first call one 1/60 s frame more).
 // The browser shows the frame when the function returns; there is no swap.
 //
-// Keys go through the one key table and rule (DOM key values as SDL key
-// symbols, dom_keys.h); a key of the table does nothing else on the page.
+// Keys and game controllers go to the one merge of the desktop shell
+// (merged_input.h), which hands the game its changes through the key-event
+// rule: keys as DOM key values turned SDL key symbols (dom_keys.h), a key of
+// the table doing nothing else on the page; controllers through the Gamepad
+// API, sampled at the start of each frame, those with the standard mapping
+// only (dom_pads.h). A pad that goes away (its gamepaddisconnected event, or
+// missing from the sample) releases what it held.
 // F11 toggles the Fullscreen API on the canvas at once, inside the key's own
 // event, since browsers grant fullscreen only there. The game's false result
 // (Escape) ends the loop, deletes the context and fades out what still
@@ -31,6 +36,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 #include "api/input.h"
@@ -41,6 +47,7 @@
 #include "services/loaders.h"
 #include "services/type_sizes.h"
 #include "web/dom_keys.h"
+#include "web/dom_pads.h"
 
 namespace
 {
@@ -50,12 +57,15 @@ constexpr u64 RENDER_BLOCK_SIZE = 8ull * 1024 * 1024;     // bytes
 constexpr f64 FIRST_FRAME_SECONDS = 0.016666666666666666; // seconds, 1/60
 constexpr i32 AUDIO_BUFFER_FRAMES = 2048;                 // sample frames per Web Audio buffer
 constexpr i32 AUDIO_FRAME_BYTES = 4;                      // two 16-bit samples, left then right
+constexpr int PAD_ENTRIES = 64; // buttons and axes an EmscriptenGamepadEvent holds at most
 
 struct web_shell_t {
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context;
     void* render_block; // RENDER_BLOCK_SIZE bytes, zero-filled
     void* game_memory;  // GAME_MEMORY_SIZE bytes, zero-filled
     game_input_t input;
+    merged_input_t merged; // the keyboard and the controllers behind `input`
+    u32 pads_sampled;      // bit i: the pad of Gamepad index i was in the last sample
     platform_api_t services;
     f64 previous_time; // seconds, monotonic clock, taken for the previous game call
     i32 canvas_width;  // pixels of the drawing buffer last handed to renderer_init
@@ -101,6 +111,39 @@ void fit_canvas()
     renderer_init(shell.render_block, buffer_width, buffer_height);
 }
 
+// A pad of the standard mapping that the merge follows (or now takes on).
+bool follow_pad(const EmscriptenGamepadEvent* pad)
+{
+    return pad->connected && pad->index >= 0 && pad->index < DOM_PAD_SLOTS &&
+           strcmp(pad->mapping, "standard") == 0 && merged_pad_added(&shell.merged, pad->index);
+}
+
+// Every pad's state as the frame starts; pads no longer there let go.
+void sample_pads()
+{
+    u32 seen = 0;
+    if (emscripten_sample_gamepad_data() == EMSCRIPTEN_RESULT_SUCCESS) {
+        const int count = emscripten_get_num_gamepads();
+        for (int index = 0; index < count && index < DOM_PAD_SLOTS; ++index) {
+            EmscriptenGamepadEvent pad;
+            if (emscripten_get_gamepad_status(index, &pad) != EMSCRIPTEN_RESULT_SUCCESS ||
+                !follow_pad(&pad)) {
+                continue;
+            }
+            const int buttons = pad.numButtons < PAD_ENTRIES ? pad.numButtons : PAD_ENTRIES;
+            const int axes = pad.numAxes < PAD_ENTRIES ? pad.numAxes : PAD_ENTRIES;
+            bool pressed[PAD_ENTRIES];
+            for (int button = 0; button < buttons; ++button) {
+                pressed[button] = pad.digitalButton[button] != 0;
+            }
+            dom_pad_feed(&shell.merged, &shell.input, pad.index, pressed, buttons, pad.axis, axes);
+            seen |= 1u << pad.index;
+        }
+    }
+    dom_pads_release_missing(&shell.merged, &shell.input, shell.pads_sampled, seen);
+    shell.pads_sampled = seen;
+}
+
 void stop(void)
 {
     shell.running = false;
@@ -121,6 +164,8 @@ void run_frame()
     fit_canvas();
     const f64 now = monotonic_seconds();
     const f64 dt_seconds = now - shell.previous_time;
+    sample_pads();
+    merged_input_tick(&shell.merged, &shell.input, now);
     if (!game_update_and_render(shell.game_memory, GAME_MEMORY_SIZE, dt_seconds, &shell.input,
                                 &shell.services)) {
         stop();
@@ -142,7 +187,7 @@ EM_BOOL on_key(int event_type, const EmscriptenKeyboardEvent* event, void*)
     if (!shell.running) {
         return EM_TRUE;
     }
-    apply_key_event(&shell.input, symbol, event_type == EMSCRIPTEN_EVENT_KEYDOWN);
+    merged_key_event(&shell.merged, &shell.input, symbol, event_type == EMSCRIPTEN_EVENT_KEYDOWN);
     button_state_t* f11 = &shell.input.buttons[BUTTON_F11];
     if (button_pressed(*f11)) {
         page_toggle_fullscreen();
@@ -154,10 +199,30 @@ EM_BOOL on_key(int event_type, const EmscriptenKeyboardEvent* event, void*)
 
 // Keys held when the page loses the keyboard never send their key-up: they
 // go up now, through the rule, as SDL does when its window loses focus.
+// What a controller holds stays held.
 EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void*)
 {
     for (i32 button = 0; button < BUTTON_COUNT; ++button) {
-        apply_key_event(&shell.input, key_for_button(button), false);
+        merged_key_event(&shell.merged, &shell.input, key_for_button(button), false);
+    }
+    return EM_FALSE;
+}
+
+// Followed from now on; the next sample without it lets it go.
+EM_BOOL on_pad_connected(int, const EmscriptenGamepadEvent* pad, void*)
+{
+    if (follow_pad(pad)) {
+        shell.pads_sampled |= 1u << pad->index;
+    }
+    return EM_FALSE;
+}
+
+// Whatever the pad still held goes up: no button stays stuck.
+EM_BOOL on_pad_disconnected(int, const EmscriptenGamepadEvent* pad, void*)
+{
+    if (pad->index >= 0 && pad->index < DOM_PAD_SLOTS) {
+        merged_pad_removed(&shell.merged, &shell.input, pad->index);
+        shell.pads_sampled &= ~(1u << pad->index);
     }
     return EM_FALSE;
 }
@@ -231,6 +296,7 @@ int main()
     fit_canvas();
 
     shell.input = {};
+    shell.merged = {};
     shell.services.submit_commands = renderer_execute;
     shell.services.play_sound = play_sound;
     shell.services.load_image = load_image;
@@ -241,6 +307,9 @@ int main()
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, on_blur);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, on_visibility);
     emscripten_set_webglcontextlost_callback(CANVAS, nullptr, EM_TRUE, on_context_lost);
+    // A browser without the Gamepad API refuses these: the game has the keys.
+    emscripten_set_gamepadconnected_callback(nullptr, EM_TRUE, on_pad_connected);
+    emscripten_set_gamepaddisconnected_callback(nullptr, EM_TRUE, on_pad_disconnected);
 
     shell.running = true;
     shell.previous_time = monotonic_seconds() - FIRST_FRAME_SECONDS;

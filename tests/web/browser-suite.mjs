@@ -9,10 +9,16 @@
 //                          and the pickup's exact samples in what the mixer
 //                          produced; the game's keys do nothing else on the
 //                          page; Escape ends the game; no console errors
-//   resize                 the drawing buffer follows the canvas in device
-//                          pixels and the picture letterboxes both ways; F11
-//                          toggles fullscreen; a lost WebGL context is
-//                          reported
+//   controller and resize  a scripted standard pad (the page's
+//                          navigator.getGamepads, put in before the module
+//                          starts, and its connect and disconnect events):
+//                          A starts play, the stick inside the dead zone
+//                          presses nothing and past it runs to the floor
+//                          heart, a pad pulled out while it runs lets go;
+//                          then the drawing buffer follows the canvas in
+//                          device pixels and the picture letterboxes both
+//                          ways; F11 toggles fullscreen; a lost WebGL
+//                          context is reported
 //   missing picture        data/planet.png not served: the loader's two lines
 //                          in the console and the substitute on the quad
 //   no WebGL               a browser without it gets the page's plain text
@@ -43,6 +49,8 @@ const HEIGHT = 720;
 const SMALL_WIDTH = 640;
 const SMALL_HEIGHT = 360;
 const KEY_HOLD_MS = 500; // ms, a press long enough for a frame and a step to see it
+const STUCK_RUN_MS = 1500; // ms, longer than the run from the start to the floor heart
+const RUN_BEFORE_PULL_MS = 150; // ms of running before the pad is pulled out
 const SPACE_HALF_HEIGHT = 0.5625; // the screen space's y runs from -0.5625 to 0.5625
 const ASPECT = 1.7777777777777777; // the renderer's 16:9, as a double
 
@@ -258,10 +266,14 @@ function expectQuadShows(image, texels, width, height, area, what) {
 }
 
 // Opens the page of the server at a viewport whose canvas is WIDTH x HEIGHT
-// CSS pixels, and waits until the game runs. Console errors, page errors
-// and failed requests are kept in page.problems.
-async function openGame(browser, server, width, height) {
+// CSS pixels, and waits until the game runs; BEFORE_LOAD, when given, runs
+// in the page before any of its scripts. Console errors, page errors and
+// failed requests are kept in page.problems.
+async function openGame(browser, server, width, height, beforeLoad = null) {
   const page = await browser.newPage();
+  if (beforeLoad) {
+    await page.evaluateOnNewDocument(beforeLoad);
+  }
   page.problems = [];
   page.lines = [];
   page.on("console", (message) => {
@@ -329,6 +341,47 @@ function clipFrame(mixed, clip, minFrame = 0) {
     }
     fail(`find_clip: ${error.stdout} ${error.stderr}`);
   }
+}
+
+// Runs in the page before its scripts: one standard-mapping pad in place of
+// the browser's (headless chromium has none), driven by the case through
+// window.scriptedPad. Pulled out, it leaves an empty slot in
+// getGamepads(), as browsers do, and its event says so.
+function installScriptedPad() {
+  const BUTTONS = 17; // the standard mapping's buttons
+  const pad = {
+    id: "scripted pad", index: 0, mapping: "standard", connected: false, timestamp: 0,
+    axes: [0, 0, 0, 0],
+    buttons: Array.from({ length: BUTTONS }, () => ({ pressed: false, touched: false, value: 0 })),
+  };
+  const announce = (type) => {
+    const event = new Event(type);
+    Object.defineProperty(event, "gamepad", { value: pad });
+    window.dispatchEvent(event);
+  };
+  window.scriptedPad = {
+    connect() {
+      pad.connected = true;
+      pad.timestamp = performance.now();
+      announce("gamepadconnected");
+    },
+    disconnect() {
+      pad.connected = false;
+      announce("gamepaddisconnected");
+    },
+    button(index, pressed) {
+      pad.buttons[index] = { pressed, touched: pressed, value: pressed ? 1 : 0 };
+      pad.timestamp = performance.now();
+    },
+    axis(index, value) {
+      pad.axes[index] = value;
+      pad.timestamp = performance.now();
+    },
+  };
+  Object.defineProperty(Navigator.prototype, "getGamepads", {
+    configurable: true,
+    value: () => [pad.connected ? pad : null],
+  });
 }
 
 // ------------------------------------------------------------ the cases
@@ -442,8 +495,50 @@ async function titlePlayAndSound(browser, server) {
   await page.close();
 }
 
-async function resize(browser, server) {
-  const page = await openGame(browser, server, SMALL_WIDTH, SMALL_HEIGHT);
+// On the title screen with a scripted pad: A starts play; the stick inside
+// the dead zone does not run, a run pulled out mid-way stops; both waits are
+// longer than the run that then takes the fourth heart, which shows that a
+// stuck press would have reached it.
+async function controller(page) {
+  const pad = (call, ...args) =>
+    page.evaluate((c, a) => window.scriptedPad[c](...a), call, args);
+  const [strokeX, strokeY] = atSmall(-0.5, 0.2); // the title's first stroke
+  const titleShows = async () => near(pixel(await canvasShot(page), strokeX, strokeY), WHITE, 60);
+  await waitUntil("the title screen", titleShows);
+  await pad("connect");
+  await pad("button", 0, true);
+  await waitUntil("A to start play", async () => !(await titleShows()));
+  await pad("button", 0, false);
+
+  const fourthHeartFull = async () =>
+    near(pixel(await canvasShot(page), ...heartSmall(3)), FULL_HEART, 12);
+  await pad("axis", 0, 0.3); // 9830 of 32767: inside the dead zone
+  await sleep(STUCK_RUN_MS);
+  if (await fourthHeartFull()) {
+    fail("the stick inside the dead zone ran to the fourth heart");
+  }
+  await pad("axis", 0, 0.6);
+  await sleep(RUN_BEFORE_PULL_MS);
+  await pad("disconnect");
+  await sleep(STUCK_RUN_MS);
+  if (await fourthHeartFull()) {
+    fail("the run went on after the pad was pulled out");
+  }
+  await pad("axis", 0, 0);
+  await pad("connect");
+  await pad("axis", 0, 0.6);
+  const start = Date.now();
+  await waitUntil("the stick past the dead zone to run to the fourth heart", fourthHeartFull);
+  const runMs = Date.now() - start;
+  await pad("axis", 0, 0);
+  if (runMs >= STUCK_RUN_MS) {
+    fail(`the run to the heart took ${runMs} ms, the waits of ${STUCK_RUN_MS} ms prove nothing`);
+  }
+}
+
+async function controllerAndResize(browser, server) {
+  const page = await openGame(browser, server, SMALL_WIDTH, SMALL_HEIGHT, installScriptedPad);
+  await controller(page);
   const heartMiddle = (width, height) => toPixel(-1 + 0.035, SPACE_HALF_HEIGHT - 0.035, width, height);
 
   // Taller than 16:9 with two device pixels to a CSS pixel: the drawing
@@ -609,7 +704,7 @@ const server = await serve(site);
 const browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
 const cases = [
   ["title, play and sound", () => titlePlayAndSound(browser, server)],
-  ["resize", () => resize(browser, server)],
+  ["controller and resize", () => controllerAndResize(browser, server)],
   ["missing picture", () => missingPicture(browser)],
   ["no WebGL", () => noWebGL(server)],
 ];
