@@ -7,7 +7,7 @@
 
 #include "fuzz/game_invariants.h"
 #include "game/game.h"
-#include "harness/buttons.h"
+#include "tape/buttons.h"
 #include "harness/services.h"
 #include "harness/world_records.h"
 

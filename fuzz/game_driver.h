@@ -32,7 +32,7 @@ struct driver_frame_t {
 driver_frame_t decode_driver_frame(const u8* bytes);
 
 // Applies the frame's held buttons to `input` through the key-event rule (the
-// ones let go first, then the ones newly down: harness/buttons.h), runs one game frame and
+// ones let go first, then the ones newly down: tape/buttons.h), runs one game frame and
 // checks the invariants (slice `frame_number` of the pool's tail). When the
 // frame would press F3 with too little room left in the pool for another
 // level, F3 is left up: the pool running out is a defined end of the program

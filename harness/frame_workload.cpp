@@ -5,7 +5,7 @@
 
 #include "game/game.h"
 #include "game/game_state.h"
-#include "harness/buttons.h"
+#include "tape/buttons.h"
 #include "harness/game_block.h"
 #include "harness/services.h"
 #include "services/loaders.h"

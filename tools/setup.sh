@@ -69,7 +69,7 @@ installed() {
 # newer than what was installed from it.
 install_node_packages() {
   local dir
-  for dir in "$root/tests/web"; do
+  for dir in "$root/tests/shells/web"; do
     if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
       [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
       echo "Installing the node packages of ${dir#"$root"/}"

@@ -2,7 +2,7 @@
 # The browser build of Tethrix, with Debian's Emscripten.
 # Usage: tools/web.sh build | serve [PORT] | bench
 #   build  compiles the game, the renderer, the mixer and the services under
-#          the browser shell (web/) in build/wasm, with the replay driver for
+#          the browser shell (shells/web/) in build/wasm, with the replay driver for
 #          Node beside them, and writes build/web: the page, its script and
 #          style, the module (tethrix.js, tethrix.wasm) and data/, a folder
 #          that any static file server can serve as it is
@@ -38,8 +38,8 @@ build() {
 assemble() {
     rm -rf "$site"
     mkdir -p "$site/data"
-    cp web/page/index.html web/page/page.js web/page/page.css "$site/"
-    cp "$wasm/web/tethrix.js" "$wasm/web/tethrix.wasm" "$site/"
+    cp shells/web/page/index.html shells/web/page/page.js shells/web/page/page.css "$site/"
+    cp "$wasm/shells/web/tethrix.js" "$wasm/shells/web/tethrix.wasm" "$site/"
     local file
     for file in data/*; do
         [ -f "$file" ] || continue

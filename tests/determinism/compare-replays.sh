@@ -33,7 +33,7 @@ if [ -z "$other_dir" ] || [ "$other_dir" = none ]; then
     echo "  or -DTETHRIX_WASM_BUILD_DIR=/path/to/the/browser/build (tools/web.sh build)"
     exit $SKIPPED
 fi
-driver=$other_dir/tools/programs/replay/tethrix-replay
+driver=$other_dir/tethrix-replay
 if [ ! -x "$driver" ]; then
     echo "no tethrix-replay in the build '$other_dir': build it first" >&2
     echo "  (cmake --build $other_dir --target tethrix-replay)" >&2

@@ -65,12 +65,8 @@ record)
     grep -q '^play jump$' "$E2E_DIR/replay.out" || fail "the replayed run never jumped"
     grep -q ' mode 1 ' "$E2E_DIR/replay.out" || fail "the replayed run never left the title"
     if [ -n "$other_build" ]; then
-        other=
-        for candidate in "$other_build"/tools/programs/replay/tethrix-replay \
-            "$other_build"/tools/replay/tethrix-replay; do
-            [ -x "$candidate" ] && other=$candidate && break
-        done
-        [ -n "$other" ] || fail "no tethrix-replay in $other_build"
+        other="$other_build"/tethrix-replay
+        [ -x "$other" ] || fail "no tethrix-replay in $other_build"
         replay "$other" "$tape" >"$E2E_DIR/other.out" 2>&1 || fail "$other failed on the tape"
         cmp -s "$E2E_DIR/replay.out" "$E2E_DIR/other.out" ||
             fail "the builds differ: $(diff "$E2E_DIR/replay.out" "$E2E_DIR/other.out" | head -n 3)"

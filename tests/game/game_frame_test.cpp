@@ -10,7 +10,7 @@
 #include "game/entity_pool.h"
 #include "game/game.h"
 #include "game/game_frame.h"
-#include "harness/buttons.h"
+#include "tape/buttons.h"
 #include "harness/services.h"
 #include "tests/game/game_test_support.h"
 

@@ -14,14 +14,14 @@ echo "0.016666667 -" >"$work/one.script"
 # standard output, ERR to standard error, and exits with STATUS.
 make_build() {
     local dir=$1 out=$2 err=$3 status=$4
-    mkdir -p "$dir/tools/programs/replay"
-    cat >"$dir/tools/programs/replay/tethrix-replay" <<DRIVER
+    mkdir -p "$dir"
+    cat >"$dir/tethrix-replay" <<DRIVER
 #!/bin/sh
 printf '$out'
 printf '$err' >&2
 exit $status
 DRIVER
-    chmod +x "$dir/tools/programs/replay/tethrix-replay"
+    chmod +x "$dir/tethrix-replay"
 }
 
 F1='frame 1 mode 1 hash 01\n'
@@ -62,7 +62,7 @@ rm -rf "$work/arm64"
 make_build "$work/arm64" "${F2X}" "" 0
 make_build "$work/launched" "${F1}" "" 0
 mkdir -p "$work/arm64/run"
-mv "$work/launched/tools/programs/replay/tethrix-replay" "$work/arm64/run/tethrix-replay"
+mv "$work/launched/tethrix-replay" "$work/arm64/run/tethrix-replay"
 report=$("$root/tools/check/compare-builds.sh" "$work/a" "$work/arm64" "$work/one.script" 2>&1)
 if [ $? -ne 0 ]; then
     echo "FAIL launcher: the program was run instead of run/tethrix-replay: $report"

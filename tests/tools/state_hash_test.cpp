@@ -6,7 +6,7 @@
 #include "game/entity_pool.h"
 #include "game/game_frame.h"
 #include "tests/game/game_test_support.h"
-#include "tools/programs/replay/state_hash.h"
+#include "shells/headless/state_hash.h"
 
 namespace
 {

@@ -24,7 +24,7 @@ driver_of() {
     local dir=$1
     local driver
     if [ -d "$dir" ]; then
-        driver=$(cd "$dir" && pwd)/tools/programs/replay/tethrix-replay
+        driver=$(cd "$dir" && pwd)/tethrix-replay
         # A cross build runs its driver through the launcher in run/.
         [ -x "$dir/run/tethrix-replay" ] && driver=$(cd "$dir" && pwd)/run/tethrix-replay
         if [ -x "$driver" ]; then

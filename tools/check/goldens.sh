@@ -23,7 +23,7 @@ usage() {
 [ $# -ge 2 ] || usage
 mode=$1
 [ "$mode" = check ] || [ "$mode" = update ] || usage
-driver=$(cd "$2" 2>/dev/null && pwd)/tools/programs/replay/tethrix-replay
+driver=$(cd "$2" 2>/dev/null && pwd)/tethrix-replay
 # A cross build runs its driver through the launcher in run/.
 [ -x "$2/run/tethrix-replay" ] && driver=$(cd "$2" && pwd)/run/tethrix-replay
 if [ ! -x "$driver" ]; then

@@ -2,10 +2,10 @@
 # Builds tethrix-bench, runs it under a private Xvfb from the repository root
 # (where data/ lies) with repetitions in random interleaving, so that a burst
 # of load on the machine falls on ours and on the peer alike, and writes the
-# medians, their ratios and the goals into the README between the
+# medians, their ratios and the goals into docs/performance.md between the
 # bench-table markers, with the machine the figures come from.
 # Then runs tools/doc/cpu-cost.sh and tools/doc/startup-cost.sh on the same build, which
-# write their own tables into the README's performance section.
+# write their own tables into docs/performance.md.
 # Usage: tools/doc/bench.sh [BUILD_DIR]   (default build/x86_64)
 #   TETHRIX_BENCH_ONLY         set to 1 to write the benchmark table alone
 #   TETHRIX_BENCH_REPETITIONS  repetitions of each benchmark (default 15)
@@ -18,7 +18,7 @@ cd "$root"
 build=${1:-build/x86_64}
 repetitions=${TETHRIX_BENCH_REPETITIONS:-15}
 min_time=${TETHRIX_BENCH_MIN_TIME:-0.3}
-doc=README.md
+doc=docs/performance.md
 frame_us=16666.667 # µs, one frame at 60 Hz
 full_pool_us=1000  # µs, the budget of a frame with the pool nearly full
 

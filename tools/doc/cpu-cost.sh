@@ -4,7 +4,7 @@
 # on the title screen and in play, standing still, under a private Xvfb with
 # SDL_AUDIODRIVER=dummy. The X server's own share (it receives every frame's
 # pixels) is given beside it. Each figure is the median of several windows of
-# a few seconds; the table goes into the README between the cpu-cost markers.
+# a few seconds; the table goes into docs/performance.md between the cpu-cost markers.
 # Usage: tools/doc/cpu-cost.sh [BUILD_DIR]   (default build/x86_64)
 #   TETHRIX_CPU_WINDOWS   measuring windows of each screen (default 5)
 #   TETHRIX_CPU_SECONDS   seconds of one window (default 2)
@@ -17,7 +17,7 @@ cd "$root"
 build=${1:-build/x86_64}
 windows=${TETHRIX_CPU_WINDOWS:-5}
 window_seconds=${TETHRIX_CPU_SECONDS:-2}
-doc=README.md
+doc=docs/performance.md
 
 if [ "${TETHRIX_CPU_INNER:-}" != 1 ]; then
     if [ ! -f "$build/CMakeCache.txt" ]; then

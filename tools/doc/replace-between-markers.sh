@@ -2,7 +2,7 @@
 # Replaces the lines between two marker lines of a document with the lines
 # of a file, keeping the markers; what lies outside them stays as it was.
 # Used by tools/doc/bench.sh and tools/doc/startup-cost.sh to write their tables
-# into the README. Fails, leaving the document untouched, when either marker
+# into a document (docs/performance.md). Fails, leaving the document untouched, when either marker
 # line is missing; the document is rewritten only once the new text is whole.
 # Usage: tools/doc/replace-between-markers.sh DOCUMENT BEGIN_LINE END_LINE FILE
 set -euo pipefail

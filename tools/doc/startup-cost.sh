@@ -8,7 +8,7 @@
 # the resident memory (VmRSS) once the program has run for a while. All run
 # in turn, several times, under one private Xvfb with
 # SDL_AUDIODRIVER=dummy, from the repository root (where data/ lies); the
-# medians go into the README between the startup-cost markers.
+# medians go into docs/performance.md between the startup-cost markers.
 # Usage: tools/doc/startup-cost.sh [BUILD_DIR]   (default build/x86_64)
 #   TETHRIX_STARTUP_RUNS  runs of each program (default 11)
 #   TETHRIX_JOBS          build parallelism (default 8)
@@ -19,7 +19,7 @@ cd "$root"
 build=${1:-build/x86_64}
 runs=${TETHRIX_STARTUP_RUNS:-11}
 settle_seconds=2 # s after the first swap before VmRSS is read
-doc=README.md
+doc=docs/performance.md
 
 if [ "${TETHRIX_STARTUP_INNER:-}" != 1 ]; then
     if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -141,7 +141,7 @@ table=$scratch/table
 } >"$table"
 cat "$table"
 
-# Between the markers of the README, the new table replaces the old.
+# Between the markers of docs/performance.md, the new table replaces the old.
 begin='<!-- startup-cost:begin -->'
 end='<!-- startup-cost:end -->'
 "$root/tools/doc/replace-between-markers.sh" "$doc" "$begin" "$end" "$table"

@@ -16,7 +16,7 @@
 // ropes as flat quads; no OpenGL context of its own.
 // Main thread, plus SDL's audio thread for the silent callback.
 //
-// Its SDL set-up repeats desktop/shell_startup.cpp's on purpose: a yardstick
+// Its SDL set-up repeats shells/desktop/shell_startup.cpp's on purpose: a yardstick
 // that shared the shell's code would move with it and measure nothing.
 #include "game/game.h"
 #include "harness/game_block.h"

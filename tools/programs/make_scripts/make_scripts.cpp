@@ -36,8 +36,8 @@
 
 #include "game/game.h"
 #include "game/game_state.h"
-#include "harness/buttons.h"
-#include "harness/script.h"
+#include "tape/buttons.h"
+#include "tape/script.h"
 #include "harness/services.h"
 
 namespace

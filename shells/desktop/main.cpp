@@ -1,0 +1,93 @@
+// Process entry of tethrix: the command line (command_line.h), the tape to
+// record or play (tape.h), start-up, then the frame loop until the game asks
+// to stop (status 0) or the window is closed (status 0, at once). A command
+// line that cannot be used, a tape that cannot be created or played end with
+// status 2 before any window opens; a start-up failure of SDL, the window,
+// the context or a block ends with status 1. A sound still playing at the end
+// is faded out first (in under 50 ms). Without options it reads no file but
+// data/ and no configuration; the tape options read TETHRIX_START_DIRECTORY.
+// The shell's state lives for the whole run, past main's return too: the
+// render block, the game memory and through it the loaded pictures and sounds
+// stay reachable to the end of the process, which releases them (the audio
+// thread may still be reading the sounds then).
+#include "shells/desktop/command_line.h"
+#include "shells/desktop/shell_loop.h"
+#include "shells/desktop/shell_startup.h"
+#include "shells/desktop/tape.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+// A relative tape path given to the installed command, which starts the
+// program in the data directory, is taken from the directory the command was
+// started in (TETHRIX_START_DIRECTORY, which only that command sets).
+static const char* tape_path(const char* path)
+{
+    const char* start = getenv("TETHRIX_START_DIRECTORY");
+    if (path[0] == '/' || path[0] == '\0' || start == nullptr || start[0] == '\0') {
+        return path;
+    }
+    const size_t size = strlen(start) + 1 + strlen(path) + 1;
+    char* joined = static_cast<char*>(malloc(size)); // kept for the whole run
+    if (joined == nullptr) {
+        return path;
+    }
+    snprintf(joined, size, "%s/%s", start, path);
+    return joined;
+}
+
+int main(int argc, char** argv)
+{
+    static shell_t shell; // zero-filled, like every static
+    static tape_recorder_t recorder;
+    static tape_player_t player;
+    command_line_t options = {};
+    const int status = read_command_line(argc, argv, &options, stdout, stderr);
+    if (status != COMMAND_LINE_RUN) {
+        return status;
+    }
+
+    // Read or created before any window opens; kept for the whole run.
+    static std::vector<script_frame_t>* tape_frames = new std::vector<script_frame_t>();
+    if (options.play_path != nullptr) {
+        static const char* play_path = nullptr; // kept, like the frames
+        play_path = tape_path(options.play_path);
+        if (!tape_read(play_path, tape_frames)) {
+            return EXIT_USAGE;
+        }
+        player.frames = tape_frames->data();
+        player.frame_count = u32(tape_frames->size());
+        shell.player = &player;
+    }
+    if (options.record_path != nullptr) {
+        if (!tape_create(&recorder, tape_path(options.record_path), options.force,
+                         program_version())) {
+            return EXIT_USAGE;
+        }
+        shell.recorder = &recorder;
+    }
+
+    const shell_seams_t seams = shell_real_seams();
+    if (!shell_startup(&shell, &seams)) {
+        return 1;
+    }
+    if (options.fullscreen) {
+        shell.is_fullscreen =
+            seams.set_fullscreen(shell.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+    }
+    for (;;) {
+        switch (shell_run_pass(&shell, &seams)) {
+        case SHELL_QUIT:
+            // Closing the window: nothing else is released or drawn.
+            shell_fade_out_audio();
+            exit(0);
+        case SHELL_STOP:
+            shell_fade_out_audio();
+            return 0;
+        case SHELL_CONTINUE:
+            break;
+        }
+    }
+}
