@@ -35,7 +35,19 @@ enum wav_check_line_t {
     WAV_LINE_SUBCHUNK2_SIZE = 66,
 };
 
-__attribute__((format(printf, 2, 3))) static void wav_reject(int line, const char* message, ...)
+// The checker must know the conversions that vprintf takes: under mingw
+// `printf` in the attribute means Microsoft's, which lack %zd, while the C++
+// runtime's printf there is mingw's own, which has them (`gnu_printf`; clang
+// knows only `printf`).
+#if defined(__MINGW32__)
+#define WAV_PRINTF_FORMAT(format_index, first_argument)                                            \
+    __attribute__((format(gnu_printf, format_index, first_argument)))
+#else
+#define WAV_PRINTF_FORMAT(format_index, first_argument)                                            \
+    __attribute__((format(printf, format_index, first_argument)))
+#endif
+
+WAV_PRINTF_FORMAT(2, 3) static void wav_reject(int line, const char* message, ...)
 {
     const char* errno_text = errno == 0 ? "None" : strerror(errno);
     printf("\033[0;31mERR:\033[0m (%s:%d: errno: %s) ", WAV_SOURCE_NAME, line, errno_text);

@@ -16,6 +16,7 @@
 #include "render/shaders.h"
 
 #define GL_GLEXT_PROTOTYPES 1
+#include "render/gl_functions.h"
 #include <GL/gl.h>
 #include <GL/glext.h>
 

@@ -9,6 +9,38 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef _WIN32
+// Windows' C library has no getline: the same contract, a byte at a time.
+// The line with its '\n', NUL-terminated, in *line (grown with realloc, freed
+// by the caller); its length, or -1 at the end of the file or on a failure.
+static ssize_t getline(char** line, size_t* capacity, FILE* file)
+{
+    const size_t FIRST_CAPACITY = 128; // bytes
+    size_t length = 0;
+    int c;
+    while ((c = getc(file)) != EOF) {
+        if (length + 2 > *capacity) {
+            const size_t grown = *capacity < FIRST_CAPACITY ? FIRST_CAPACITY : *capacity * 2;
+            char* bigger = (char*)realloc(*line, grown);
+            if (bigger == nullptr) {
+                return -1;
+            }
+            *line = bigger;
+            *capacity = grown;
+        }
+        (*line)[length++] = char(c);
+        if (c == '\n') {
+            break;
+        }
+    }
+    if (length == 0) {
+        return -1;
+    }
+    (*line)[length] = '\0';
+    return ssize_t(length);
+}
+#endif
+
 namespace
 {
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Configures and builds Tethrix in build/x86_64, build/i386 and/or build/arm64
-# (cross-compiled; its programs run under qemu-aarch64). Later runs
+# Configures and builds Tethrix in build/x86_64, build/i386, build/arm64
+# (cross-compiled; its programs run under qemu-aarch64) and/or build/windows
+# (cross-compiled with mingw-w64 against SDL2 of tools/windows-sdl2.sh; its
+# programs run under wine, in the prefix build/windows-wine). Later runs
 # only rebuild what changed. All builds treat warnings as errors,
 # as CI does, so that tools/run.sh and tools/test.sh share one configuration.
-# Usage: tools/build.sh [x86_64|i386|arm64|all] [TARGET...]
-#   default: x86_64, every target; all is the three. TETHRIX_JOBS sets the parallelism
+# Usage: tools/build.sh [x86_64|i386|arm64|windows|all] [TARGET...]
+#   default: x86_64, every target; all is the four. TETHRIX_JOBS sets the parallelism
 #   (default: the number of cores). TETHRIX_BUILD_TESTING=ON|OFF sets CMake's
 #   BUILD_TESTING (the tests and what they need); unset, a tree keeps what it
 #   was configured with, and a new tree has the tests.
@@ -16,6 +18,19 @@ which=${1:-x86_64}
 [ $# -gt 0 ] && shift
 jobs=${TETHRIX_JOBS:-$(nproc)}
 
+# The wine prefix of the Windows build's programs, made once (wine's first
+# start takes about half a minute); the tests and launchers all use it.
+make_wine_prefix() {
+    local prefix=$root/build/windows-wine
+    [ -f "$prefix/system.reg" ] && return 0
+    echo "== making the wine prefix $prefix"
+    mkdir -p build
+    WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+        wineboot --init >"$prefix.log" 2>&1 || { cat "$prefix.log" >&2; return 1; }
+    # wineboot returns before the prefix is written out; the server's end is.
+    WINEPREFIX=$prefix wineserver --wait
+}
+
 build_one() {
     local arch=$1
     shift
@@ -25,11 +40,16 @@ build_one() {
         options+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/i386-linux.cmake")
     elif [ "$arch" = arm64 ]; then
         options+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux.cmake")
+    elif [ "$arch" = windows ]; then
+        TETHRIX_JOBS=$jobs tools/windows-sdl2.sh
+        make_wine_prefix
+        options+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/x86_64-w64-mingw32.cmake")
     else
         # The determinism tests of this build compare it with the i386 one,
         # the arm64 one and the browser build (tools/web.sh build).
         options+=(-DTETHRIX_I386_BUILD_DIR="$root/build/i386"
             -DTETHRIX_ARM64_BUILD_DIR="$root/build/arm64"
+            -DTETHRIX_WINDOWS_BUILD_DIR="$root/build/windows"
             -DTETHRIX_WASM_BUILD_DIR="$root/build/wasm")
     fi
     if [ -n "${TETHRIX_BUILD_TESTING:-}" ]; then
@@ -48,14 +68,15 @@ build_one() {
 }
 
 case "$which" in
-x86_64 | i386 | arm64) build_one "$which" "$@" ;;
+x86_64 | i386 | arm64 | windows) build_one "$which" "$@" ;;
 all)
     build_one x86_64 "$@"
     build_one i386 "$@"
     build_one arm64 "$@"
+    build_one windows "$@"
     ;;
 *)
-    echo "usage: tools/build.sh [x86_64|i386|arm64|all] [TARGET...]" >&2
+    echo "usage: tools/build.sh [x86_64|i386|arm64|windows|all] [TARGET...]" >&2
     exit 2
     ;;
 esac

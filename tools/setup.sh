@@ -2,8 +2,10 @@
 # Installs the Debian packages that Tethrix needs for one purpose:
 #   run   building and playing the x86-64 game (what tools/run.sh needs)
 #   test  everything the test command needs: the run packages, the i386 and
-#         arm64 builds, the headless and browser tests, the sanitizers and
-#         fuzzing, and packaging
+#         arm64 builds, the Windows build (with an entry for Debian's source
+#         packages, which SDL2 for Windows is built from: tools/windows-sdl2.sh),
+#         the headless and browser tests, the sanitizers and fuzzing, and
+#         packaging
 # Quick when everything is already there: it asks dpkg first and calls
 # apt-get only for what is missing. Foreign architectures are added only for
 # the test purpose.
@@ -39,6 +41,11 @@ test_packages=(
   dpkg-dev desktop-file-utils file lintian appstream libxml2-utils man-db
   # browser build and its tests
   emscripten chromium nodejs npm
+  # Windows build (mingw-w64 with posix threads, SDL2 cross-built from
+  # Debian's source package), run under wine; its installer and zip
+  g++-mingw-w64-x86-64-posix wine wine64 nsis zip unzip
+  # RPM package and its checks
+  rpm rpmlint
 )
 test_architectures=(i386 arm64)
 
@@ -78,6 +85,68 @@ install_node_packages() {
   done
 }
 
+# Source packages (apt-get source): a deb-src entry beside each of the
+# machine's own entries for its release, with the same addresses, suite,
+# components and keys, read from its sources files. Nothing is written when
+# the archive's sources are known already.
+codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+source_entries=/etc/apt/sources.list.d/tethrix-deb-src
+add_source_entries() {
+  [ -n "$codename" ] || { echo "setup: no release name in /etc/os-release" >&2; return 1; }
+  local lists=() stanzas=()
+  [ -f /etc/apt/sources.list ] && lists+=(/etc/apt/sources.list)
+  for f in /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] && [ "$f" != "$source_entries.list" ] && lists+=("$f")
+  done
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && [ "$f" != "$source_entries.sources" ] && stanzas+=("$f")
+  done
+  local one_line="" deb822=""
+  if [ ${#lists[@]} -gt 0 ]; then
+    # "deb [options] URI SUITE COMPONENT..." for this release.
+    one_line=$(awk -v suite="$codename" '$1 == "deb" {
+        i = 2; if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
+        if ($(i + 1) == suite) { $1 = "deb-src"; print }
+      }' "${lists[@]}")
+  fi
+  if [ ${#stanzas[@]} -gt 0 ]; then
+    # deb822 stanzas of type deb whose suites name this release.
+    deb822=$(awk -v suite="$codename" '
+      function flush() {
+        if (types ~ /(^| )deb( |$)/ && (" " suites " ") ~ (" " suite " ") && uris != "" &&
+            enabled != "no") {
+          printf "%sTypes: deb-src\nURIs: %s\nSuites: %s\nComponents: %s\n", sep, uris, suite, comps
+          if (keys != "") printf "Signed-By: %s\n", keys
+          sep = "\n"
+        }
+        types = uris = suites = comps = keys = enabled = ""
+      }
+      /^[ \t]*#/ { next }
+      /^[ \t]*$/ { flush(); next }
+      { key = tolower($1); sub(/:$/, "", key); value = $0; sub(/^[^:]*:[ \t]*/, "", value)
+        if (key == "types") types = value; else if (key == "uris") uris = value
+        else if (key == "suites") suites = value; else if (key == "components") comps = value
+        else if (key == "signed-by") keys = value; else if (key == "enabled") enabled = tolower(value) }
+      END { flush() }' "${stanzas[@]}")
+  fi
+  if [ -z "$one_line" ] && [ -z "$deb822" ]; then
+    echo "setup: no apt source for $codename to derive a deb-src entry from" >&2
+    return 1
+  fi
+  echo "Adding deb-src entries for $codename, derived from the machine's apt sources"
+  if [ -n "$one_line" ]; then
+    printf '%s\n' "$one_line" | as_root tee "$source_entries.list" >/dev/null
+  fi
+  if [ -n "$deb822" ]; then
+    printf '%s\n' "$deb822" | as_root tee "$source_entries.sources" >/dev/null
+  fi
+  as_root apt-get update -q
+}
+
+sources_known() {
+  apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Package: libsdl2$'
+}
+
 purpose=${1:-}
 case "$purpose" in
 run)
@@ -112,4 +181,5 @@ fi
 
 if [ "$purpose" = test ]; then
   install_node_packages
+  sources_known || add_source_entries
 fi

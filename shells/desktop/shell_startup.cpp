@@ -4,6 +4,7 @@
 
 #include "audio/mixer.h"
 #include "game/game.h"
+#include "render/gl_functions.h"
 #include "render/renderer.h"
 #include "services/loaders.h"
 #include "services/type_sizes.h"
@@ -11,6 +12,36 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#ifdef _WIN32
+#include <cassert>
+#include <cerrno>
+
+// mingw's clock_nanosleep returns at once for an absolute deadline, which
+// would leave the frames unpaced: relative sleeps until the clock has passed
+// the deadline instead. The loop asks only for absolute deadlines.
+static int sleep_until_deadline(clockid_t clock, int flags, const struct timespec* deadline,
+                                struct timespec*)
+{
+    assert(flags == TIMER_ABSTIME && "the frame loop sleeps until absolute deadlines only");
+    (void)flags;
+    const i64 NANOSECONDS_PER_SECOND = 1000000000;
+    for (;;) {
+        struct timespec now = {};
+        if (clock_gettime(clock, &now) != 0) {
+            return errno;
+        }
+        const i64 left = (i64(deadline->tv_sec) - i64(now.tv_sec)) * NANOSECONDS_PER_SECOND +
+                         (i64(deadline->tv_nsec) - i64(now.tv_nsec)); // ns
+        if (left <= 0) {
+            return 0;
+        }
+        const struct timespec step = {time_t(left / NANOSECONDS_PER_SECOND),
+                                      long(left % NANOSECONDS_PER_SECOND)};
+        nanosleep(&step, nullptr);
+    }
+}
+#endif
 
 static i32 open_controller(i32 device_index)
 {
@@ -41,7 +72,11 @@ shell_seams_t shell_real_seams()
     seams.get_window_size = SDL_GetWindowSize;
     seams.delete_context = SDL_GL_DeleteContext;
     seams.read_clock = clock_gettime;
+#ifdef _WIN32
+    seams.sleep_until = sleep_until_deadline;
+#else
     seams.sleep_until = clock_nanosleep;
+#endif
     seams.open_controller = open_controller;
     seams.close_controller = close_controller;
     seams.renderer_init = renderer_init;
@@ -141,6 +176,12 @@ bool shell_startup(shell_t* shell, const shell_seams_t* seams)
     shell->context = SDL_GL_CreateContext(shell->window);
     if (shell->context == nullptr) {
         fprintf(stderr, "Could not create the OpenGL context: %s\n", SDL_GetError());
+        return false;
+    }
+    const char* missing_function = nullptr;
+    if (!gl_load_functions(SDL_GL_GetProcAddress, &missing_function)) {
+        fprintf(stderr, "Could not find the OpenGL 2.0 function %s in the driver\n",
+                missing_function);
         return false;
     }
     // Fails where there is no vertical sync; the loop then paces itself to

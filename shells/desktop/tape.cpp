@@ -6,6 +6,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+// Windows has no O_CLOEXEC: its counterpart keeps the tape from programs this
+// one starts, and binary mode keeps the lines' ends as they are written.
+constexpr int TAPE_OPEN_FLAGS = O_NOINHERIT | O_BINARY;
+#else
+constexpr int TAPE_OPEN_FLAGS = O_CLOEXEC;
+#endif
+
 // A failed write: say so once, keep only the whole lines, stop recording.
 static void stop_after_failed_write(tape_recorder_t* recorder)
 {
@@ -35,7 +43,7 @@ bool tape_create(tape_recorder_t* recorder, const char* path, bool force, const 
 {
     *recorder = {};
     recorder->path = path;
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (force ? O_TRUNC : O_EXCL);
+    const int flags = O_WRONLY | O_CREAT | TAPE_OPEN_FLAGS | (force ? O_TRUNC : O_EXCL);
     const mode_t TAPE_MODE = 0666; // before the umask
     const int fd = open(path, flags, TAPE_MODE);
     if (fd < 0) {

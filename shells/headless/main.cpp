@@ -23,6 +23,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "game/game.h"
 #include "game/game_frame.h"
@@ -65,6 +69,11 @@ void replay_play_sound(const loaded_sound_t* sound)
 
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    // The lines end in '\n' alone, as on every other system, so that the
+    // builds' outputs compare byte for byte.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     if (argc != 2) {
         fprintf(stderr, "usage: tethrix-replay SCRIPT\n");
         return EXIT_BAD_SCRIPT;

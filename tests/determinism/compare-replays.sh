@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # CTest driver of the build comparisons: runs replay scripts through the
 # x86-64 build's tethrix-replay and another build's (i386; arm64, whose driver
-# runs under qemu-aarch64; or the browser build's, run by Node) with
+# runs under qemu-aarch64; the browser build's, run by Node; or the Windows
+# build's, run by wine) with
 # tools/check/compare-builds.sh.
 # Usage:
 #   tests/determinism/compare-replays.sh X64_DIR OTHER_DIR committed
@@ -31,22 +32,28 @@ if [ -z "$other_dir" ] || [ "$other_dir" = none ]; then
     echo "  -DTETHRIX_I386_BUILD_DIR=/path/to/the/i386/build (of the same source tree)"
     echo "  or -DTETHRIX_ARM64_BUILD_DIR=/path/to/the/arm64/build"
     echo "  or -DTETHRIX_WASM_BUILD_DIR=/path/to/the/browser/build (tools/web.sh build)"
+    echo "  or -DTETHRIX_WINDOWS_BUILD_DIR=/path/to/the/windows/build"
     exit $SKIPPED
 fi
 driver=$other_dir/tethrix-replay
+# The Windows build's program (run through its launcher in run/).
+[ -f "$driver.exe" ] && driver=$driver.exe
 if [ ! -x "$driver" ]; then
     echo "no tethrix-replay in the build '$other_dir': build it first" >&2
     echo "  (cmake --build $other_dir --target tethrix-replay)" >&2
     exit 1
 fi
 # Comparing a build with itself proves nothing: the other one must be a
-# 32-bit program, an arm64 one or the browser build's module (ELF class,
-# byte 4: 1 is 32-bit; machine, bytes 18-19: 183 is arm64).
+# 32-bit program, an arm64 one, the browser build's module or a Windows
+# program (ELF class, byte 4: 1 is 32-bit; machine, bytes 18-19: 183 is
+# arm64; a Windows program starts with "MZ").
 elf_class=$(od -An -tu1 -j4 -N1 "$driver" | tr -d ' ')
 elf_machine=$(od -An -tu2 -j18 -N2 "$driver" | tr -d ' ')
-if [ "$elf_class" != 1 ] && [ "$elf_machine" != 183 ] && [ ! -f "$driver.js" ]; then
-    echo "'$driver' is neither a 32-bit nor an arm64 program nor a WebAssembly module's launcher:" >&2
-    echo "the other build must be the i386, the arm64 or the browser build" >&2
+if [ "$elf_class" != 1 ] && [ "$elf_machine" != 183 ] && [ ! -f "$driver.js" ] &&
+    [ "$(head -c 2 "$driver")" != MZ ]; then
+    echo "'$driver' is neither a 32-bit nor an arm64 program nor a WebAssembly module's launcher" >&2
+    echo "nor a Windows program: the other build must be the i386, the arm64, the browser or the" >&2
+    echo "Windows build" >&2
     exit 1
 fi
 

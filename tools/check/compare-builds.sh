@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Runs replay scripts through the tethrix-replay of two builds (x86-64 and
-# another: i386, arm64, or the browser build, whose driver Node runs) and
+# another: i386, arm64, the browser build, whose driver Node runs, or the
+# Windows build, whose driver wine runs) and
 # fails on the first output line that differs, naming the script, the frame,
 # both builds and both lines. Both drivers run from the repository root, where
 # data/ lies, so they load the same assets. A build whose driver does not run
 # on this machine by itself has a launcher that takes the driver's arguments:
 # the browser build's of the driver's own name, the arm64 build's (under
-# qemu-aarch64) in run/tethrix-replay, which is taken first.
+# qemu-aarch64) and the Windows build's (under wine) in run/tethrix-replay,
+# which is taken first.
 # Usage: tools/check/compare-builds.sh X64_BUILD_DIR OTHER_BUILD_DIR SCRIPT...
 # Exit status: 0 when every script gives the same output, the same standard
 # error and the same exit status in both builds; 1 at the first script that

@@ -805,7 +805,13 @@ static bool write_png(const std::string& path, const picture_t& p)
 
 static bool make_dir(const std::string& path)
 {
-    if (mkdir(path.c_str(), 0755) == 0) {
+#ifdef _WIN32
+    const int made = mkdir(path.c_str()); // Windows' mkdir takes no mode
+#else
+    const int DIRECTORY_MODE = 0755; // before the umask
+    const int made = mkdir(path.c_str(), DIRECTORY_MODE);
+#endif
+    if (made == 0) {
         return true;
     }
     struct stat st;
