@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The whole check, as CI runs it: installs what is missing, builds everything
-# for x86-64, i386 and arm64 (warnings are errors), and runs each build's test
-# suite (unit, gl, e2e, package, determinism, soak; arm64 under qemu-aarch64,
-# a subset), then proves the determinism guards, runs the sanitizer builds and
+# for x86-64, i386, arm64 and Windows (warnings are errors), and runs each
+# build's test suite (unit, gl, e2e, package, determinism, soak; arm64 under
+# qemu-aarch64 and Windows under wine, a subset), then proves the determinism guards, runs the sanitizer builds and
 # a reproducible fuzz check. Fails when any section fails; the sections
 # after a failed build still run, so one report shows everything.
 # Usage: tools/test.sh
@@ -103,6 +103,20 @@ test_arm64() {
         -E '^build_without_tests$' --output-on-failure
 }
 
+# --- The Windows build under wine: the unit suite (the suites whose fixtures
+# are POSIX-only are listed as disabled) and the replay goldens, through
+# CMAKE_CROSSCOMPILING_EMULATOR; then the real game under Xvfb
+# (tools/check/windows-smoke.sh). The x86-64 determinism tests compare its
+# replays. ---
+test_windows() {
+    local dir=build/windows
+    [ -f "$dir/CMakeCache.txt" ] || return 1
+    local status=0
+    ctest --test-dir "$dir" -j"$jobs" -L '^(unit|determinism)$' --output-on-failure || status=1
+    tests/support/with-xvfb.sh tools/check/windows-smoke.sh "$dir/tethrix.exe" || status=1
+    return $status
+}
+
 # --- The guards: the comparison must fail for an x87 i386 build and for an
 # arm64 build that fuses multiply-adds. ---
 float_guard() {
@@ -127,10 +141,12 @@ fi
 section "build x86_64" build_arch x86_64
 section "build i386" build_arch i386
 section "build arm64" build_arch arm64
+section "build windows" build_arch windows
 section "build web" build_web
 section "tests x86_64" test_arch x86_64
 section "tests i386" test_arch i386
 section "tests arm64" test_arm64
+section "tests windows" test_windows
 section "x87 guard" float_guard x87
 section "fma guard" float_guard fma
 section "sanitizers" sanitizers
