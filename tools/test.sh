@@ -104,15 +104,17 @@ test_arm64() {
 }
 
 # --- The Windows build under wine: the unit suite (the suites whose fixtures
-# are POSIX-only are listed as disabled) and the replay goldens, through
-# CMAKE_CROSSCOMPILING_EMULATOR; then the real game under Xvfb
+# are POSIX-only are listed as disabled), the replay goldens and the
+# packages (installer and zip, installed, started and removed), through
+# CMAKE_CROSSCOMPILING_EMULATOR; then the real game of the build under Xvfb
 # (tools/check/windows-smoke.sh). The x86-64 determinism tests compare its
-# replays. ---
+# replays. The build without tests is left out, as for arm64. ---
 test_windows() {
     local dir=build/windows
     [ -f "$dir/CMakeCache.txt" ] || return 1
     local status=0
-    ctest --test-dir "$dir" -j"$jobs" -L '^(unit|determinism)$' --output-on-failure || status=1
+    ctest --test-dir "$dir" -j"$jobs" -L '^(unit|determinism|package)$' -E '^build_without_tests$' \
+        --output-on-failure || status=1
     tests/support/with-xvfb.sh tools/check/windows-smoke.sh "$dir/tethrix.exe" || status=1
     return $status
 }
