@@ -12,15 +12,19 @@
 #          prints the Debian changelog of a native package (changelog.gz)
 #        changelog.sh appstream CHANGELOG.md
 #          prints the <release> elements of the AppStream metadata
+#        changelog.sh rpm CHANGELOG.md RELEASE MAINTAINER
+#          prints the %changelog entries of the RPM package (package release
+#          RELEASE of each version)
 # Called by packaging/CMakeLists.txt; the package test reads its output too.
 set -eu
 
-[ $# -ge 2 ] || { echo "usage: $0 latest|debian|appstream CHANGELOG.md [PACKAGE MAINTAINER]" >&2; exit 2; }
+[ $# -ge 2 ] || { echo "usage: $0 latest|debian|appstream|rpm CHANGELOG.md [PACKAGE|RELEASE MAINTAINER]" >&2; exit 2; }
 format=$1 file=$2
 package=${3:-} maintainer=${4:-}
 case "$format" in
     latest | appstream) ;;
     debian) [ -n "$package" ] && [ -n "$maintainer" ] || { echo "$0: debian needs PACKAGE and MAINTAINER" >&2; exit 2; } ;;
+    rpm) [ -n "$package" ] && [ -n "$maintainer" ] || { echo "$0: rpm needs RELEASE and MAINTAINER" >&2; exit 2; } ;;
     *) echo "$0: unknown format '$format'" >&2; exit 2 ;;
 esac
 [ -r "$file" ] || { echo "$0: cannot read $file" >&2; exit 1; }
@@ -56,6 +60,14 @@ function begin_release(version, date,    command, rfc_date) {
         close(command)
         trailer = " -- " maintainer "  " rfc_date
     }
+    if (format == "rpm") {
+        if (releases > 1) print ""
+        command = "date -u -d " date " \"+%a %b %d %Y\""
+        if ((command | getline rfc_date) <= 0) fail("date " date " is not a calendar date")
+        close(command)
+        # package holds the package release here.
+        printf "* %s %s - %s-%s\n", rfc_date, maintainer, version, package
+    }
     if (format == "appstream") {
         printf "    <release version=\"%s\" date=\"%s\">\n", version, date
         printf "      <description>\n        <ul>\n"
@@ -84,12 +96,14 @@ function end_release() {
     items++
     item = substr($0, 3)
     if (format == "debian") printf "  * %s\n", item
+    if (format == "rpm") printf "- %s\n", item
     next
 }
 /^  [^ ]/ {
     if (item == "") fail("a continuation line follows no item")
     item = item " " substr($0, 3)
     if (format == "debian") printf "    %s\n", substr($0, 3)
+    if (format == "rpm") printf "  %s\n", substr($0, 3)
     next
 }
 { fail("a release holds only \"- \" items and their indented continuation lines") }
