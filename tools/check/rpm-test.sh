@@ -33,9 +33,10 @@ query() { rpm -qp --queryformat "$1" "$package" 2>/dev/null; }
 [ "$(query '%{NAME} %{VERSION} %{RELEASE}')" = "tethrix $version 1" ] || fail "name, version, release: $(query '%{NAME} %{VERSION} %{RELEASE}')"
 [ "$(query '%{LICENSE}')" = MIT ] || fail "licence: $(query '%{LICENSE}')"
 [ -n "$(query '%{SUMMARY}')" ] || fail "no summary"
-query '%{URL}' | grep -q '^https://' || fail "URL: $(query '%{URL}')"
-query '%{DESCRIPTION}' | grep -q 'rope' || fail "description: $(query '%{DESCRIPTION}')"
-query '%{CHANGELOGTEXT}' | grep -q . || fail "no changelog"
+# (Read whole before grep: a grep -q that stops early would fail the pipe.)
+[[ "$(query '%{URL}')" == https://* ]] || fail "URL: $(query '%{URL}')"
+[[ "$(query '%{DESCRIPTION}')" == *rope* ]] || fail "description: $(query '%{DESCRIPTION}')"
+[ -n "$(query '%{CHANGELOGTEXT}')" ] || fail "no changelog"
 
 # Owners, and the folders the package claims.
 rpm -qp --queryformat '[%{FILEUSERNAME}:%{FILEGROUPNAME} %{FILENAMES}\n]' "$package" >"$work/owners"
@@ -46,7 +47,8 @@ expected_dirs="/usr/lib/games/tethrix
 /usr/share/games/tethrix
 /usr/share/games/tethrix/data"
 [ "$(cat "$work/dirs")" = "$expected_dirs" ] || fail "owned folders: $(diff <(echo "$expected_dirs") "$work/dirs")"
-rpm -qlp "$package" | grep -qx /usr/games/tethrix || fail "no launcher /usr/games/tethrix"
+rpm -qlp "$package" >"$work/files"
+grep -qx /usr/games/tethrix "$work/files" || fail "no launcher /usr/games/tethrix"
 
 # Installed into a scratch root and started there.
 scratch=$work/root
