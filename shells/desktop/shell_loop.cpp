@@ -3,8 +3,9 @@
 // scripted events, a scripted clock and a recording game entry. Main thread.
 #include "shells/desktop/shell_loop.h"
 
-#include "tape/buttons.h"
 #include "render/segment_font.h"
+#include "shells/desktop/sdl_keys.h"
+#include "tape/buttons.h"
 
 #include <errno.h>
 #include <math.h>
@@ -131,8 +132,8 @@ bool shell_handle_event(shell_t* shell, const shell_seams_t* seams, const SDL_Ev
         return true;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-        merged_key_event(&shell->merged, input, i32(event->key.keysym.sym),
-                         event->type == SDL_KEYDOWN);
+        merged_button_event(&shell->merged, input, button_for_sdl_key(event->key.keysym.sym),
+                            event->type == SDL_KEYDOWN);
         return true;
     case SDL_CONTROLLERDEVICEADDED:
         add_controller(shell, seams, event->cdevice.which);

@@ -14,8 +14,8 @@
 //
 // Keys and game controllers go to the one merge of the desktop shell
 // (merged_input.h), which hands the game its changes through the key-event
-// rule: keys as DOM key values turned SDL key symbols (dom_keys.h), a key of
-// the table doing nothing else on the page; controllers through the Gamepad
+// rule: keys as DOM key values mapped to the game's buttons (dom_keys.h), a
+// key of a button doing nothing else on the page; controllers through the Gamepad
 // API, sampled at the start of each frame, those with the standard mapping
 // only (dom_pads.h). A pad that goes away (its gamepaddisconnected event, or
 // missing from the sample) releases what it held.
@@ -180,14 +180,15 @@ void run_frame()
 
 EM_BOOL on_key(int event_type, const EmscriptenKeyboardEvent* event, void*)
 {
-    const i32 symbol = dom_key_symbol(event->key);
-    if (button_for_key(symbol) < 0) {
+    const i32 button = dom_key_button(event->key);
+    if (button < 0) {
         return EM_FALSE; // not a key of the game: the page keeps it (Tab, Enter, ...)
     }
     if (!shell.running) {
         return EM_TRUE;
     }
-    merged_key_event(&shell.merged, &shell.input, symbol, event_type == EMSCRIPTEN_EVENT_KEYDOWN);
+    merged_button_event(&shell.merged, &shell.input, button,
+                        event_type == EMSCRIPTEN_EVENT_KEYDOWN);
     button_state_t* f11 = &shell.input.buttons[BUTTON_F11];
     if (button_pressed(*f11)) {
         page_toggle_fullscreen();
@@ -203,7 +204,7 @@ EM_BOOL on_key(int event_type, const EmscriptenKeyboardEvent* event, void*)
 EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void*)
 {
     for (i32 button = 0; button < BUTTON_COUNT; ++button) {
-        merged_key_event(&shell.merged, &shell.input, key_for_button(button), false);
+        merged_button_event(&shell.merged, &shell.input, button, false);
     }
     return EM_FALSE;
 }
