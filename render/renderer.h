@@ -52,9 +52,15 @@ struct renderer_t {
     sprite_vertex_t vertices[SPRITE_BATCH_CAPACITY];
 };
 
+// The render block every shell allocates once, zero-filled, and hands to
+// renderer_init: room for the renderer_t at its start (about 20 KiB), the
+// rest unused.
+constexpr u64 RENDER_BLOCK_SIZE = 8ull * 1024 * 1024; // bytes
+static_assert(sizeof(renderer_t) <= RENDER_BLOCK_SIZE, "renderer_t outgrew the render block");
+
 // Called after the context is created and again on every resize, with the
 // drawable's size in pixels. `block` is zero-filled the first time and large
-// enough for a renderer_t.
+// enough for a renderer_t (RENDER_BLOCK_SIZE bytes).
 void renderer_init(void* block, i32 width, i32 height);
 
 // Compiles and links one program into programs[number]; on failure prints the

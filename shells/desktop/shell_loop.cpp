@@ -3,6 +3,7 @@
 // scripted events, a scripted clock and a recording game entry. Main thread.
 #include "shells/desktop/shell_loop.h"
 
+#include "game/game.h"
 #include "render/segment_font.h"
 #include "shells/desktop/sdl_keys.h"
 #include "tape/buttons.h"
@@ -20,7 +21,6 @@ f64 shell_monotonic_seconds(const shell_seams_t* seams)
 
 void shell_start_clock(shell_t* shell, const shell_seams_t* seams)
 {
-    const f64 FIRST_FRAME_SECONDS = 0.016666666666666666; // seconds, 1/60
     const f64 now = shell_monotonic_seconds(seams);
     shell->previous_time = now - FIRST_FRAME_SECONDS;
     shell->pace_origin = now;

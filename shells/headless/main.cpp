@@ -10,8 +10,8 @@
 // exit status 2.
 //
 // Before each frame the buttons no longer held go up, then the newly held ones
-// go down, each in button order, through the program's own key table and
-// key-event rule (tape/buttons.h).
+// go down, each in button order, through the key-event rule on the buttons
+// (tape/buttons.h), as a shell delivers them.
 // After each frame it prints
 //   frame N mode M entities E health H x X y Y steps S commands C hash HASH
 // and before that line a "play jump" / "play pickup_heart" for every sound the

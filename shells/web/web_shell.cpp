@@ -53,10 +53,6 @@ namespace
 {
 
 constexpr const char* CANVAS = "#canvas";
-constexpr u64 RENDER_BLOCK_SIZE = 8ull * 1024 * 1024;     // bytes
-constexpr f64 FIRST_FRAME_SECONDS = 0.016666666666666666; // seconds, 1/60
-constexpr i32 AUDIO_BUFFER_FRAMES = 2048;                 // sample frames per Web Audio buffer
-constexpr i32 AUDIO_FRAME_BYTES = 4;                      // two 16-bit samples, left then right
 constexpr int PAD_ENTRIES = 64; // buttons and axes an EmscriptenGamepadEvent holds at most
 
 struct web_shell_t {
