@@ -27,10 +27,11 @@
 #include "game/game.h"
 #include "game/game_frame.h"
 #include "game/game_state.h"
-#include "tape/buttons.h"
-#include "tape/script.h"
 #include "services/loaders.h"
 #include "shells/headless/state_hash.h"
+#include "tape/buttons.h"
+#include "tape/script.h"
+#include "tape/start_directory.h"
 
 namespace
 {
@@ -70,7 +71,9 @@ int main(int argc, char** argv)
         return EXIT_BAD_SCRIPT;
     }
     std::vector<script_frame_t> frames;
-    if (!read_script("tethrix-replay", argv[1], &frames)) {
+    // The installed command starts it in the data directory: a relative
+    // name is meant from where that command was started.
+    if (!read_script("tethrix-replay", path_from_start_directory(argv[1]), &frames)) {
         return EXIT_BAD_SCRIPT;
     }
 
