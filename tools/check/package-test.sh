@@ -340,13 +340,17 @@ mkdir -p "$tape_dir"
 cp "$repo/tests/replays/jump.script" "$tape_dir/run.tape"
 replay_root=$root
 if [ -n "${TETHRIX_EMULATOR:-}" ]; then
-    # The packaged program, run by the emulator in its own place.
-    replay_root="$scratch/replay copy"
-    cp -a "$root" "$replay_root"
-    program_dir="$replay_root/usr/lib/games/tethrix"
-    mv "$program_dir/tethrix-replay" "$program_dir/tethrix-replay.$arch"
-    printf '#!/bin/sh\nexec %s "$0.%s" "$@"\n' "$TETHRIX_EMULATOR" "$arch" >"$program_dir/tethrix-replay"
-    chmod 755 "$program_dir/tethrix-replay"
+    # A copy of the tree whose two programs are run by the emulator in their
+    # own place; the emulated start of the game below uses it too.
+    emulated="$scratch/emulated copy"
+    cp -a "$root" "$emulated"
+    program_dir="$emulated/usr/lib/games/tethrix"
+    for program in tethrix tethrix-replay; do
+        mv "$program_dir/$program" "$program_dir/$program.$arch"
+        printf '#!/bin/sh\nexec %s "$0.%s" "$@"\n' "$TETHRIX_EMULATOR" "$arch" >"$program_dir/$program"
+        chmod 755 "$program_dir/$program"
+    done
+    replay_root=$emulated
 fi
 status=0
 (cd "$tape_dir" && PATH="$replay_root/usr/games:$PATH" tethrix-replay run.tape) \
@@ -369,12 +373,6 @@ mkdir -p "$run_dir"
 # place, must load its libraries and start up to the display, which the dummy
 # video driver refuses: the start-up lines, then status 1 with a line saying so.
 if [ -n "${TETHRIX_EMULATOR:-}" ]; then
-    emulated="$scratch/emulated copy"
-    cp -a "$root" "$emulated"
-    program_dir="$emulated/usr/lib/games/tethrix"
-    mv "$program_dir/tethrix" "$program_dir/tethrix.$arch"
-    printf '#!/bin/sh\nexec %s "$0.%s" "$@"\n' "$TETHRIX_EMULATOR" "$arch" >"$program_dir/tethrix"
-    chmod 755 "$program_dir/tethrix"
     status=0
     (cd "$run_dir" && PATH="$emulated/usr/games:$PATH" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
         DBUS_SESSION_BUS_ADDRESS=disabled: timeout 60 "${exec_line%% *}") \
