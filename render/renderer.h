@@ -53,7 +53,7 @@ struct renderer_t {
 };
 
 // The render block every shell allocates once, zero-filled, and hands to
-// renderer_init: room for the renderer_t at its start (about 20 KiB), the
+// renderer_init: room for the renderer_t at its start (about 17 KiB), the
 // rest unused.
 constexpr u64 RENDER_BLOCK_SIZE = 8ull * 1024 * 1024; // bytes
 static_assert(sizeof(renderer_t) <= RENDER_BLOCK_SIZE, "renderer_t outgrew the render block");

@@ -14,8 +14,8 @@
 //
 // Keys and game controllers go to the one merge of the desktop shell
 // (merged_input.h), which hands the game its changes through the key-event
-// rule: keys as DOM key values mapped to the game's buttons (dom_keys.h), a
-// key of a button doing nothing else on the page; controllers through the Gamepad
+// rule: keys as DOM key values mapped to buttons (dom_keys.h), a key of a
+// button doing nothing else on the page; controllers through the Gamepad
 // API, sampled at the start of each frame, those with the standard mapping
 // only (dom_pads.h). A pad that goes away (its gamepaddisconnected event, or
 // missing from the sample) releases what it held.
