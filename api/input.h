@@ -1,7 +1,9 @@
 // The keyboard as the game sees it: one game_input_t of 21 buttons, owned by
-// the platform, written while it drains SDL's events (apply_key_event) and
-// read and partly cleared by the game. Key symbols are SDL keycodes given as
-// plain integers, so this module and its tests need no SDL. Main thread only.
+// the shell, written while it drains its events (apply_button_event) and read
+// and partly cleared by the game. The rule speaks the game's buttons only:
+// each shell maps its own native keys to buttons first (the desktop its SDL
+// key symbols, the browser its DOM key values, the headless driver the button
+// names of its scripts). Main thread only.
 #pragma once
 
 #include "api/types.h"
@@ -60,14 +62,8 @@ inline bool button_held(const button_state_t& button)
     return button.ended_down != 0;
 }
 
-// The button an SDL key symbol drives, or -1 for a key outside the table.
-i32 button_for_key(i32 key_symbol);
-
-// The SDL key symbol that drives `button`, or 0 (SDLK_UNKNOWN) for a
-// position outside the table.
-i32 key_for_button(i32 button);
-
-// The key-event rule: a key-down on an up button (or a key-up on a down one)
-// flips ended_down and counts one transition; anything else changes nothing.
-// Symbols outside the table are ignored.
-void apply_key_event(game_input_t* input, i32 key_symbol, bool is_key_down);
+// The key-event rule, for one key going down or up on `button`: a key-down
+// on an up button (or a key-up on a down one) flips ended_down and counts one
+// transition; anything else changes nothing. A position outside the buttons
+// (-1, what the shells' key maps give for a key of no button) is ignored.
+void apply_button_event(game_input_t* input, i32 button, bool is_down);

@@ -55,7 +55,11 @@ struct render_rope_t {
 struct render_sprite_t {
     vec2_t corners[4]; // bottom-left, bottom-right, top-right, top-left
     i32 slot;          // 0..31
-    f32 time;          // the game's total_time; not read by the renderer
+    // The game's total_time. The record carries it so that a sprite shader
+    // could animate by it (the sprite program declares a u_time uniform for
+    // that), but no shader does: the renderer never reads it, sets u_time to
+    // 0, and the headless driver hashes it with the rest of the command.
+    f32 time;
 };
 
 struct render_command_t {

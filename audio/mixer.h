@@ -16,6 +16,15 @@
 #include "api/platform_api.h"
 #include "api/types.h"
 
+// The stream mix_audio writes, which every shell's audio device is opened
+// with: 48 kHz, signed 16-bit stereo frames (left, then right), called for
+// buffers of 2048 frames (42.7 ms). The clips are played one sample per
+// frame, so a device of another rate would play them at another pitch.
+constexpr i32 AUDIO_FREQUENCY = 48000;    // Hz
+constexpr i32 AUDIO_CHANNELS = 2;         // left, right
+constexpr i32 AUDIO_BUFFER_FRAMES = 2048; // sample frames per callback
+constexpr i32 AUDIO_FRAME_BYTES = 4;      // two 16-bit samples
+
 constexpr i32 VOICE_COUNT = 16;
 constexpr i32 MIX_CHUNK_FRAMES = 2048; // frames mixed per pass of the scratch accumulator
 constexpr i32 FADE_OUT_FRAMES = 480;   // frames, 10 ms at 48 kHz

@@ -10,8 +10,8 @@
 
 #include "audio/mixer.h"
 
-constexpr int BENCH_FRAMES = 2048; // frames per device buffer, as the game asks
-constexpr int BENCH_BYTES = BENCH_FRAMES * 4;
+constexpr int BENCH_FRAMES = AUDIO_BUFFER_FRAMES; // frames per device buffer, as the shells ask
+constexpr int BENCH_BYTES = BENCH_FRAMES * AUDIO_FRAME_BYTES;
 
 // 16 clips of one buffer each, filled with moderate noise so that sums
 // saturate now and then, as several loud effects at once do.

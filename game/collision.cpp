@@ -1,13 +1,17 @@
-// Tile collision: region_is_free, the single test of a box swept between two
-// positions against the solid cells of the world, and sweep_move, which pulls
-// a move back to its last free fifth, horizontally first and then vertically.
-// Called by the movement pass and the player and damage rules on the main
-// thread; reads the tile map, writes only the moved entity's position.
+// Collision: region_is_free, the single test of a box swept between two
+// positions against the solid cells of the world; sweep_move, which pulls a
+// move back to its last free fifth, horizontally first and then vertically;
+// is_on_ground, the probe just under a box; and boxes_overlap between two
+// entities. Called by the movement pass, the player and damage rules and the
+// drawing on the main thread; reads the tile map, writes only the moved
+// entity's position.
 #include "game/collision.h"
 
 #include <cmath>
 
 #include "game/level.h"
+
+constexpr f32 GROUND_PROBE_DEPTH = 0.04f; // tiles below the box
 
 // A region bound held to 0..limit (world columns or rows); a NaN becomes 0.
 static f32 clamp_to_world(f32 value, f32 limit)
@@ -72,4 +76,20 @@ void sweep_move(const game_state_t* state, entity_t* entity)
         y = candidate;
     }
     entity->position = vec2_t{x, y};
+}
+
+bool is_on_ground(const game_state_t* state, const entity_t* entity)
+{
+    vec2_t from = entity->position;
+    vec2_t to = vec2_t{from.x, from.y - GROUND_PROBE_DEPTH};
+    return !region_is_free(state, entity, from, to);
+}
+
+bool boxes_overlap(const entity_t* a, const entity_t* b)
+{
+    f32 a_half = a->size.x / 2.0f;
+    f32 b_half = b->size.x / 2.0f;
+    return a->position.x + a_half > b->position.x - b_half &&
+           b->position.x + b_half > a->position.x - a_half &&
+           a->position.y + a->size.y > b->position.y && b->position.y + b->size.y > a->position.y;
 }

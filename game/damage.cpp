@@ -7,10 +7,10 @@
 // buckets, which the caller owns and built before the first step.
 #include "game/damage.h"
 
+#include "api/vec2.h"
+#include "game/collision.h"
 #include "game/entity_pool.h"
-#include "game/player.h"
 
-#include <math.h>
 #include <stdio.h>
 
 constexpr i32 HURT_STEPS = 60;             // steps of invulnerability after a hit
@@ -61,18 +61,6 @@ void check_fall_damage(game_state_t* state)
     lose_heart(state);
 }
 
-// The unit vector from `from` to `to`, or (0, 0) when they coincide.
-static vec2_t direction(vec2_t from, vec2_t to)
-{
-    f32 dx = to.x - from.x;
-    f32 dy = to.y - from.y;
-    f32 length = sqrtf(dx * dx + dy * dy);
-    if (length > 0.0f) {
-        return vec2_t{dx / length, dy / length};
-    }
-    return vec2_t{0.0f, 0.0f};
-}
-
 void player_contacts(game_state_t* state, platform_api_t* services, const row_buckets_t* buckets)
 {
     entity_t* player = &state->entities[0];
@@ -90,15 +78,10 @@ void player_contacts(game_state_t* state, platform_api_t* services, const row_bu
                 if (boxes_overlap(player, other) && p->hurt_timer == 0) {
                     lose_heart(state);
                     p->hurt_timer = HURT_STEPS;
-                    // Knockback replaces the velocity, also (0, 0) on a zero distance.
-                    f32 dx = player->position.x - other->position.x;
-                    f32 dy = player->position.y - other->position.y;
-                    f32 length = sqrtf(dx * dx + dy * dy);
-                    player->velocity = vec2_t{0.0f, 0.0f};
-                    if (length > 0.0f) {
-                        player->velocity =
-                            vec2_t{KNOCKBACK_SPEED * dx / length, KNOCKBACK_SPEED * dy / length};
-                    }
+                    // Knockback replaces the velocity, also (0, 0) on a zero
+                    // distance; 20 * d / length, the product first.
+                    player->velocity =
+                        scaled_direction(other->position, player->position, KNOCKBACK_SPEED);
                 }
             }
         }
@@ -118,7 +101,9 @@ void hook_hits_walkers(game_state_t* state, const row_buckets_t* buckets)
                 continue;
             }
             walker->walker.hurt_timer = HURT_STEPS;
-            vec2_t u = direction(walker->position, hook->position);
+            // The unit vector first, then 10 times it: this order, unlike the
+            // knockback's, is the one the printed line and the bounce hold.
+            vec2_t u = scaled_direction(walker->position, hook->position, 1.0f);
             printf("%.2f, %.2f\n", (double)u.x, (double)u.y);
             hook->velocity = vec2_t{HOOK_BOUNCE_SPEED * u.x, HOOK_BOUNCE_SPEED * u.y};
             if (walker->walker.health != 0) {

@@ -1,12 +1,11 @@
-// The camera and everything the game draws: the world (tiles, room numbers,
-// entities, the rope) and, over it, the hearts row and the title or death
-// screen, ending with the frame's RENDER_FLUSH.
+// Everything the game draws: the world (tiles, room numbers, entities, the
+// rope) and, over it, the hearts row and the title or death screen, ending
+// with the frame's RENDER_FLUSH. The camera that places the view is in
+// camera.h.
 #pragma once
 
 #include "api/platform_api.h"
 #include "game/game_state.h"
-
-void camera_follow(game_state_t* state, entity_t* camera); // contact pass
 
 // View transform, visible tiles and room numbers, visible entities and the rope.
 void draw_world(game_state_t* state, platform_api_t* services, const row_buckets_t* buckets);

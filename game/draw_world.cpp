@@ -1,39 +1,17 @@
-// The camera and the world drawing.
-//
-// camera_follow runs in the contact pass of every step for each camera
-// record: it places the camera at a fixed offset from its target. draw_world
-// runs once per frame, in every mode, before the HUD: it derives the view
-// transform from the camera's blended position (kept in the state's view_*
-// fields), then submits the visible rooms' tiles with each room's number, and
-// the visible entities with the rope from the player to a thrown hook.
+// The world drawing. draw_world runs once per frame, in every mode, before
+// the HUD: it derives the view transform from the camera's blended position
+// (kept in the state's view_* fields), then submits the visible rooms' tiles
+// with each room's number, and the visible entities (those whose box strictly
+// overlaps the camera's) with the rope from the player to a thrown hook.
 // Main thread only. Every command is a zeroed local submitted on its own with
 // a count of 1; nothing is kept or allocated.
 #include "game/draw.h"
 
+#include "game/collision.h"
 #include "game/entity_pool.h"
 #include "render/segment_font.h"
 
 #include <string.h>
-
-static const f32 CAMERA_X = 8.0f; // world units, the shaft's middle
-static const f32 CAMERA_FEET_BELOW_MIDDLE =
-    2.0f; // world units, target's feet under the view's middle
-
-void camera_follow(game_state_t* state, entity_t* camera)
-{
-    (void)state;
-    entity_t* target = camera->camera.target;
-    if (!target) {
-        return;
-    }
-    vec2_t* target_position = entity_position(target);
-    if (!target_position) {
-        return;
-    }
-    camera->position = *target_position;
-    camera->position.x = CAMERA_X;
-    camera->position.y = camera->position.y - (0.5f * camera->size.y - CAMERA_FEET_BELOW_MIDDLE);
-}
 
 // ---- helpers ----------------------------------------------------------------
 
@@ -57,6 +35,8 @@ void submit_sprite_rect(platform_api_t* services, f32 x0, f32 y0, f32 x1, f32 y1
     submit_one(services, &command);
 }
 
+// The blended position: (position - prev_position) * a + prev_position, in
+// this order, per axis. The view's middle and every picture use it.
 static vec2_t interpolated(const entity_t* entity, f32 a)
 {
     vec2_t result;
@@ -78,26 +58,13 @@ static i32 room_of(f32 scaled)
     return (i32)scaled;
 }
 
-// Strict overlap of the entity's box with the camera's, current positions.
-static bool overlaps_camera(const entity_t* entity, const entity_t* c)
-{
-    f32 x = entity->position.x;
-    f32 y = entity->position.y;
-    f32 w = entity->size.x;
-    f32 h = entity->size.y;
-    return x + w / 2.0f > c->position.x - c->size.x / 2.0f &&
-           c->position.x + c->size.x / 2.0f > x - w / 2.0f && y + h > c->position.y &&
-           c->position.y + c->size.y > y;
-}
-
 // ---- the view transform -----------------------------------------------------
 
 static void set_view(game_state_t* state, const entity_t* c)
 {
-    f32 a = state->interpolation;
-    state->view_center_x = (c->position.x - c->prev_position.x) * a + c->prev_position.x;
-    state->view_center_y =
-        (c->position.y - c->prev_position.y) * a + c->prev_position.y + c->size.y * 0.5f;
+    const vec2_t blended = interpolated(c, state->interpolation);
+    state->view_center_x = blended.x;
+    state->view_center_y = blended.y + c->size.y * 0.5f;
     state->view_scale_x = 2.0f / c->size.x;
     state->view_scale_y = 1.125f / c->size.y;
 }
@@ -244,7 +211,7 @@ void draw_world(game_state_t* state, platform_api_t* services, const row_buckets
             if (entity->type == ENTITY_NONE || entity->type >= ENTITY_TYPE_COUNT) {
                 continue;
             }
-            if (!overlaps_camera(entity, c)) {
+            if (!boxes_overlap(entity, c)) {
                 continue;
             }
             draw_entity(state, services, entity);

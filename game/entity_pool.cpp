@@ -69,7 +69,7 @@ void release_entity(game_state_t* state, entity_t* entity)
     state->entity_lists[ENTITY_NONE] = entity;
 }
 
-static bool is_used_kind(u32 type)
+bool is_used_kind(u32 type)
 {
     return type == ENTITY_PLAYER || type == ENTITY_HOOK || type == ENTITY_HEART ||
            type == ENTITY_WALKER || type == ENTITY_CAMERA;
@@ -109,12 +109,13 @@ i32 row_bucket_of(f32 y)
 
 i32 row_neighbourhood_first(f32 y)
 {
+    // The bucket of y with one on each side, moved inwards at the ends.
     f32 scaled = bucket_scaled(y);
     if (!(scaled >= 1.0f)) {
-        return 0; // c <= 0: buckets 0, 1, 2
+        return 0; // in the bottom bucket or below the world: buckets 0, 1, 2
     }
     if (scaled >= 62.0f) {
-        return ROW_BUCKET_COUNT - 3; // c' = 62: buckets 61, 62, 63
+        return ROW_BUCKET_COUNT - 3; // in the top two buckets or above: buckets 61, 62, 63
     }
     return (i32)scaled - 1;
 }

@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "game/camera.h"
 #include "game/collision.h"
 #include "game/damage.h"
 #include "game/draw.h"
@@ -21,21 +22,13 @@ static const char* const IMAGE_PATHS[GAME_TEXTURE_COUNT] = {
     "data/heart_container.png", "data/walker.png",
 };
 
-static bool is_moving_kind(u32 type)
-{
-    return type == ENTITY_PLAYER || type == ENTITY_HOOK || type == ENTITY_HEART ||
-           type == ENTITY_WALKER || type == ENTITY_CAMERA;
-}
-
 void reset_world(game_state_t* state)
 {
-    const vec2_t player_start = {8.0f, 1.01f};   // world units
-    const vec2_t player_size = {0.8f, 0.9f};     // world units
-    const vec2_t hook_size = {0.4f, 0.4f};       // world units
-    const vec2_t camera_size = {17.0f, 9.5625f}; // world units, a little wider than the shaft
-    const f32 camera_below_player = 2.78125f;    // world units
-    const u16 player_max_health = 10;            // heart slots
-    const u16 player_start_health = 3;           // hearts
+    const vec2_t player_start = {8.0f, 1.01f}; // world units
+    const vec2_t player_size = {0.8f, 0.9f};   // world units
+    const vec2_t hook_size = {0.4f, 0.4f};     // world units
+    const u16 player_max_health = 10;          // heart slots
+    const u16 player_start_health = 3;         // hearts
 
     // Empties the whole pool. Records at and past entity_count are all zero
     // already: the block starts zero-filled, the pool hands records out in
@@ -74,8 +67,8 @@ void reset_world(game_state_t* state)
 
     entity_t* camera = allocate_entity(state, ENTITY_CAMERA);
     camera->camera.target = player;
-    camera->size = camera_size;
-    camera->position = vec2_t{8.0f, player->position.y - camera_below_player};
+    camera->size = CAMERA_SIZE;
+    camera->position = camera_position_for(player->position, camera->size);
     camera->velocity = vec2_t{0.0f, 0.0f};
     camera->prev_position = camera->position;
     state->camera = camera;
@@ -106,7 +99,7 @@ void run_step(game_state_t* state, game_input_t* input, platform_api_t* services
     // Previous-position copy.
     for (u32 i = 0; i < state->entity_count; ++i) {
         entity_t* entity = &state->entities[i];
-        if (is_moving_kind(entity->type)) {
+        if (is_used_kind(entity->type)) {
             entity->prev_position = entity->position;
         }
     }
@@ -133,7 +126,7 @@ void run_step(game_state_t* state, game_input_t* input, platform_api_t* services
     // back, and keep the velocity that was actually achieved.
     for (u32 i = 0; i < state->entity_count; ++i) {
         entity_t* entity = &state->entities[i];
-        if (!is_moving_kind(entity->type)) {
+        if (!is_used_kind(entity->type)) {
             continue;
         }
         entity->position.y = STEP_SECONDS * entity->velocity.y + entity->position.y;

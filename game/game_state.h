@@ -97,9 +97,15 @@ struct room_t {
     i16 tiles[ROOM_SIZE][ROOM_SIZE]; // [row][column]; row 0 at the bottom; 0 empty, 1 solid
 };
 
+// The bookkeeping of the memory block, written once on the first frame:
+// `used` is the bytes the state takes (0 when the block is too small for it),
+// `size` the block's and `base` its start. Nothing reads it afterwards: the
+// game keeps everything in game_state_t and takes nothing from the rest of
+// the block. It records the block's layout (the state at its start) and is
+// hashed with the state, so a run that gave the game another block shows.
 struct memory_arena_t {
-    u64 used;
-    u64 size;
+    u64 used; // bytes
+    u64 size; // bytes
     u8* base;
 };
 

@@ -7,12 +7,12 @@
 // is float32 and must stay bit-identical on both builds.
 #include "game/player.h"
 
+#include "api/vec2.h"
 #include "game/collision.h"
 #include "game/level.h"
 
 #include <math.h>
 
-constexpr f32 GROUND_PROBE_DEPTH = 0.04f;    // tiles below the box
 constexpr f32 GRAVITY_LIGHT = 0.98100007f;   // tiles/s per step: rising with z held, and the hook
 constexpr f32 GRAVITY_FULL = 1.4715002f;     // tiles/s per step
 constexpr i32 JUMP_GRACE_STEPS = 4;          // airborne steps in which a jump is still granted
@@ -45,22 +45,6 @@ static bool pressed(const game_input_t* input, i32 button)
     return button_pressed(input->buttons[button]);
 }
 
-bool is_on_ground(const game_state_t* state, const entity_t* entity)
-{
-    vec2_t from = entity->position;
-    vec2_t to = vec2_t{from.x, from.y - GROUND_PROBE_DEPTH};
-    return !region_is_free(state, entity, from, to);
-}
-
-bool boxes_overlap(const entity_t* a, const entity_t* b)
-{
-    f32 a_half = a->size.x / 2.0f;
-    f32 b_half = b->size.x / 2.0f;
-    return a->position.x + a_half > b->position.x - b_half &&
-           b->position.x + b_half > a->position.x - a_half &&
-           a->position.y + a->size.y > b->position.y && b->position.y + b->size.y > a->position.y;
-}
-
 static f32 clamp(f32 value, f32 low, f32 high)
 {
     if (value < low) {
@@ -75,13 +59,9 @@ static f32 clamp(f32 value, f32 low, f32 high)
 // Adds ROPE_ACCELERATION to `mover`'s velocity, pointing from `mover` to `anchor`.
 static void accelerate_towards(entity_t* mover, const entity_t* anchor)
 {
-    f32 dx = mover->position.x - anchor->position.x;
-    f32 dy = mover->position.y - anchor->position.y;
-    f32 length = sqrtf(dx * dx + dy * dy);
-    if (length > 0.0f) {
-        mover->velocity.x -= ROPE_ACCELERATION * dx / length;
-        mover->velocity.y -= ROPE_ACCELERATION * dy / length;
-    }
+    const vec2_t away = scaled_direction(anchor->position, mover->position, ROPE_ACCELERATION);
+    mover->velocity.x -= away.x;
+    mover->velocity.y -= away.y;
 }
 
 static void throw_hook(entity_t* player, entity_t* hook, const game_input_t* input, bool on_ground)
@@ -107,7 +87,7 @@ static void throw_hook(entity_t* player, entity_t* hook, const game_input_t* inp
     hook->hook.held = 0;
 }
 
-// Step 9 of the player's update: throw, pick up, pull or reel.
+// The last part of the player's update: throw, pick up, pull or reel.
 static void use_hook(game_state_t* state, entity_t* player, const game_input_t* input,
                      bool on_ground)
 {

@@ -6,12 +6,6 @@
 #include "api/platform_api.h"
 #include "game/game_state.h"
 
-// A solid tile within 0.04 below the entity's box.
-bool is_on_ground(const game_state_t* state, const entity_t* entity);
-
-// The strict box-overlap test shared by every entity contact.
-bool boxes_overlap(const entity_t* a, const entity_t* b);
-
 void update_player(game_state_t* state, const game_input_t* input,
                    platform_api_t* services);                     // behaviour pass
 void update_hook(game_state_t* state, const game_input_t* input); // behaviour pass

@@ -5,10 +5,10 @@
 
 #include "game/game.h"
 #include "game/game_state.h"
-#include "tape/buttons.h"
 #include "harness/game_block.h"
 #include "harness/services.h"
 #include "services/loaders.h"
+#include "tape/buttons.h"
 
 namespace
 {
@@ -68,9 +68,9 @@ bool workload_start(frame_workload_t* workload)
 
     // The title frame, then z held until the mode changes.
     run_frame(workload);
-    button_event(&workload->input, BUTTON_Z, true);
+    apply_button_event(&workload->input, BUTTON_Z, true);
     run_frame(workload);
-    button_event(&workload->input, BUTTON_Z, false);
+    apply_button_event(&workload->input, BUTTON_Z, false);
     if (!in_play(workload)) {
         workload_finish(workload);
         return false;
@@ -88,9 +88,9 @@ bool workload_fill_pool(frame_workload_t* workload, u32 wanted_records)
     while (game->entity_count < wanted_records &&
            game->entity_count + level_records < MAX_ENTITIES) {
         const u32 before = game->entity_count;
-        button_event(&workload->input, BUTTON_F3, true);
+        apply_button_event(&workload->input, BUTTON_F3, true);
         run_frame(workload);
-        button_event(&workload->input, BUTTON_F3, false);
+        apply_button_event(&workload->input, BUTTON_F3, false);
         run_frame(workload);
         level_records = game->entity_count - before;
     }

@@ -16,6 +16,9 @@ enum renderer_program_t : u8 {
     PROGRAM_SPRITE = 3, // sprites
 };
 
+// Programs are addressed by number and 1 to 3 are the only ones built; the
+// other slots of the 32 stay zero (never linked). The record keeps room for
+// more numbered programs without a change of its layout.
 constexpr i32 PROGRAM_SLOT_COUNT = 32;      // entries of renderer_t::programs
 constexpr i32 SPRITE_BATCH_CAPACITY = 1024; // vertices, 170 sprites
 constexpr i32 SPRITE_VERTICES = 6;          // two triangles per sprite
@@ -49,9 +52,15 @@ struct renderer_t {
     sprite_vertex_t vertices[SPRITE_BATCH_CAPACITY];
 };
 
+// The render block every shell allocates once, zero-filled, and hands to
+// renderer_init: room for the renderer_t at its start (about 17 KiB), the
+// rest unused.
+constexpr u64 RENDER_BLOCK_SIZE = 8ull * 1024 * 1024; // bytes
+static_assert(sizeof(renderer_t) <= RENDER_BLOCK_SIZE, "renderer_t outgrew the render block");
+
 // Called after the context is created and again on every resize, with the
 // drawable's size in pixels. `block` is zero-filled the first time and large
-// enough for a renderer_t.
+// enough for a renderer_t (RENDER_BLOCK_SIZE bytes).
 void renderer_init(void* block, i32 width, i32 height);
 
 // Compiles and links one program into programs[number]; on failure prints the

@@ -63,7 +63,7 @@ void publish(merged_input_t* merged, game_input_t* input)
     const u32 changed = held ^ merged->applied;
     for (i32 button = 0; button < BUTTON_COUNT; ++button) {
         if ((changed & button_bit(button)) != 0) {
-            apply_key_event(input, key_for_button(button), (held & button_bit(button)) != 0);
+            apply_button_event(input, button, (held & button_bit(button)) != 0);
         }
     }
     merged->applied = held;
@@ -91,10 +91,9 @@ u32 merged_held(const merged_input_t* merged)
     return held;
 }
 
-void merged_key_event(merged_input_t* merged, game_input_t* input, i32 key_symbol, bool down)
+void merged_button_event(merged_input_t* merged, game_input_t* input, i32 button, bool down)
 {
-    const i32 button = button_for_key(key_symbol);
-    if (button < 0) {
+    if (button < 0 || button >= BUTTON_COUNT) {
         return;
     }
     merged->keyboard =

@@ -1,7 +1,7 @@
 // The keyboard and any number of game controllers driving the one player.
 // Each source holds a set of buttons; a button is down while any source holds
 // it, and the game's game_input_t changes only when that merged state changes,
-// through the key-event rule (apply_key_event): a pad press while the key is
+// through the key-event rule (apply_button_event): a pad press while the key is
 // held is no new press, and a controller that goes away releases what it held.
 //
 // Controllers arrive as plain numbers (the shell's own id for each one, its
@@ -67,8 +67,9 @@ struct merged_input_t {
 // The buttons any source holds now.
 u32 merged_held(const merged_input_t* merged);
 
-// A key event, by its SDL key symbol; keys outside the table are ignored.
-void merged_key_event(merged_input_t* merged, game_input_t* input, i32 key_symbol, bool down);
+// A key event on `button`, which the shell's key map named; -1 (a key of no
+// button) and other positions outside the buttons are ignored.
+void merged_button_event(merged_input_t* merged, game_input_t* input, i32 button, bool down);
 
 // A controller arrived; false when MAX_PADS are already followed (it is then
 // ignored). A known id is accepted again without change.

@@ -33,21 +33,16 @@ i32 button_by_name(const char* name, size_t length)
     return -1;
 }
 
-void button_event(game_input_t* input, i32 button, bool down)
-{
-    apply_key_event(input, key_for_button(button), down);
-}
-
 void apply_held_buttons(game_input_t* input, u32 was_held, u32 held)
 {
     for (i32 button = 0; button < BUTTON_COUNT; ++button) {
         if ((was_held & button_bit(button)) != 0 && (held & button_bit(button)) == 0) {
-            button_event(input, button, false);
+            apply_button_event(input, button, false);
         }
     }
     for (i32 button = 0; button < BUTTON_COUNT; ++button) {
         if ((was_held & button_bit(button)) == 0 && (held & button_bit(button)) != 0) {
-            button_event(input, button, true);
+            apply_button_event(input, button, true);
         }
     }
 }

@@ -1,8 +1,8 @@
-// Buttons as the headless tools and the tests name and press them: the
-// lower-case names of replay scripts, each button's key symbol, and the rule
-// that turns the buttons held during a frame into the key events a shell
-// would have delivered, through the key table and the key-event rule of
-// services/. A set of held buttons is a mask, bit b for button b.
+// Buttons as tapes and replay scripts name and press them: the lower-case
+// names of the script lines, and the rule that turns the buttons held during
+// a frame into the key events a shell would have delivered, through the
+// key-event rule of api/input.h. A set of held buttons is a mask, bit b for
+// button b.
 // Main thread; no state of its own.
 #pragma once
 
@@ -16,9 +16,6 @@ const char* button_name(i32 button);
 
 // The button named by the `length` characters at `name`, or -1.
 i32 button_by_name(const char* name, size_t length);
-
-// One key event for `button`, as the shell reports a key going down or up.
-void button_event(game_input_t* input, i32 button, bool down);
 
 // Before a frame: the buttons of `was_held` not in `held` go up, then the
 // ones of `held` not in `was_held` go down, each in button order.

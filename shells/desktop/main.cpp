@@ -14,29 +14,12 @@
 #include "shells/desktop/shell_loop.h"
 #include "shells/desktop/shell_startup.h"
 #include "shells/desktop/tape.h"
+#include "tape/start_directory.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-// A relative tape path given to the installed command, which starts the
-// program in the data directory, is taken from the directory the command was
-// started in (TETHRIX_START_DIRECTORY, which only that command sets).
-static const char* tape_path(const char* path)
-{
-    const char* start = getenv("TETHRIX_START_DIRECTORY");
-    if (path[0] == '/' || path[0] == '\0' || start == nullptr || start[0] == '\0') {
-        return path;
-    }
-    const size_t size = strlen(start) + 1 + strlen(path) + 1;
-    char* joined = static_cast<char*>(malloc(size)); // kept for the whole run
-    if (joined == nullptr) {
-        return path;
-    }
-    snprintf(joined, size, "%s/%s", start, path);
-    return joined;
-}
 
 int main(int argc, char** argv)
 {
@@ -53,7 +36,7 @@ int main(int argc, char** argv)
     static std::vector<script_frame_t>* tape_frames = new std::vector<script_frame_t>();
     if (options.play_path != nullptr) {
         static const char* play_path = nullptr; // kept, like the frames
-        play_path = tape_path(options.play_path);
+        play_path = path_from_start_directory(options.play_path);
         if (!tape_read(play_path, tape_frames)) {
             return EXIT_USAGE;
         }
@@ -62,7 +45,7 @@ int main(int argc, char** argv)
         shell.player = &player;
     }
     if (options.record_path != nullptr) {
-        if (!tape_create(&recorder, tape_path(options.record_path), options.force,
+        if (!tape_create(&recorder, path_from_start_directory(options.record_path), options.force,
                          program_version())) {
             return EXIT_USAGE;
         }

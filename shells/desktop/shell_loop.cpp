@@ -3,8 +3,10 @@
 // scripted events, a scripted clock and a recording game entry. Main thread.
 #include "shells/desktop/shell_loop.h"
 
-#include "tape/buttons.h"
+#include "game/game.h"
 #include "render/segment_font.h"
+#include "shells/desktop/sdl_keys.h"
+#include "tape/buttons.h"
 
 #include <errno.h>
 #include <math.h>
@@ -19,7 +21,6 @@ f64 shell_monotonic_seconds(const shell_seams_t* seams)
 
 void shell_start_clock(shell_t* shell, const shell_seams_t* seams)
 {
-    const f64 FIRST_FRAME_SECONDS = 0.016666666666666666; // seconds, 1/60
     const f64 now = shell_monotonic_seconds(seams);
     shell->previous_time = now - FIRST_FRAME_SECONDS;
     shell->pace_origin = now;
@@ -131,8 +132,8 @@ bool shell_handle_event(shell_t* shell, const shell_seams_t* seams, const SDL_Ev
         return true;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-        merged_key_event(&shell->merged, input, i32(event->key.keysym.sym),
-                         event->type == SDL_KEYDOWN);
+        merged_button_event(&shell->merged, input, button_for_sdl_key(event->key.keysym.sym),
+                            event->type == SDL_KEYDOWN);
         return true;
     case SDL_CONTROLLERDEVICEADDED:
         add_controller(shell, seams, event->cdevice.which);

@@ -12,8 +12,8 @@
 #include "api/input.h"
 #include "api/platform_api.h"
 #include "api/types.h"
-#include "shells/desktop/tape.h"
 #include "services/merged_input.h"
+#include "shells/desktop/tape.h"
 
 #include <SDL2/SDL.h>
 #include <time.h>
@@ -61,8 +61,6 @@ struct shell_t {
     bool pace_frames;  // the loop sleeps to the next frame boundary after each swap
     i32 short_frames;  // consecutive frames shorter than the swap would allow
 };
-
-constexpr u64 RENDER_BLOCK_SIZE = 8ull * 1024 * 1024; // bytes
 
 // What one pass of the loop ended with.
 enum shell_pass_result_t : i32 {

@@ -84,13 +84,11 @@ shell_seams_t shell_real_seams()
     return seams;
 }
 
-// The device stream the mixer fills: 48 kHz, 16-bit stereo, 2048-frame
-// buffers. A device that cannot be opened leaves the game silent, not stopped.
+// The device stream the mixer fills (audio/mixer.h): 48 kHz, 16-bit stereo,
+// 2048-frame buffers. A device that cannot be opened leaves the game silent,
+// not stopped.
 static void open_audio()
 {
-    const int AUDIO_FREQUENCY = 48000; // Hz
-    const int AUDIO_CHANNELS = 2;
-    const int AUDIO_BUFFER_FRAMES = 2048; // sample frames per callback
     SDL_AudioSpec desired = {};
     desired.freq = AUDIO_FREQUENCY;
     desired.format = AUDIO_S16LSB;

@@ -10,8 +10,8 @@
 // exit status 2.
 //
 // Before each frame the buttons no longer held go up, then the newly held ones
-// go down, each in button order, through the program's own key table and
-// key-event rule (tape/buttons.h).
+// go down, each in button order, through the key-event rule on the buttons
+// (tape/buttons.h), as a shell delivers them.
 // After each frame it prints
 //   frame N mode M entities E health H x X y Y steps S commands C hash HASH
 // and before that line a "play jump" / "play pickup_heart" for every sound the
@@ -31,10 +31,11 @@
 #include "game/game.h"
 #include "game/game_frame.h"
 #include "game/game_state.h"
-#include "tape/buttons.h"
-#include "tape/script.h"
 #include "services/loaders.h"
 #include "shells/headless/state_hash.h"
+#include "tape/buttons.h"
+#include "tape/script.h"
+#include "tape/start_directory.h"
 
 namespace
 {
@@ -79,7 +80,9 @@ int main(int argc, char** argv)
         return EXIT_BAD_SCRIPT;
     }
     std::vector<script_frame_t> frames;
-    if (!read_script("tethrix-replay", argv[1], &frames)) {
+    // The installed command starts it in the data directory: a relative
+    // name is meant from where that command was started.
+    if (!read_script("tethrix-replay", path_from_start_directory(argv[1]), &frames)) {
         return EXIT_BAD_SCRIPT;
     }
 

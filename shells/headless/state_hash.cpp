@@ -3,10 +3,39 @@
 // run into one another.
 #include "shells/headless/state_hash.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace
 {
+
+// The sizes of the records hash_game_state walks, by layout: 64-bit pointers
+// (x86-64, arm64); 32-bit pointers with 8-byte integers aligned to 4 (i386)
+// or to 8 (the browser's wasm32).
+constexpr size_t by_layout(size_t lp64, size_t ilp32_i386, size_t ilp32_wasm)
+{
+    if (sizeof(void*) == 8) {
+        return lp64;
+    }
+    return alignof(u64) == 4 ? ilp32_i386 : ilp32_wasm;
+}
+
+#define HASHED_RECORD_SIZE(record, lp64, i386, wasm)                                               \
+    static_assert(sizeof(record) == by_layout(lp64, i386, wasm),                                   \
+                  #record " changed size: hash its new field in hash_game_state "                  \
+                          "(shells/headless/state_hash.cpp), then write the record's new sizes "   \
+                          "here")
+
+HASHED_RECORD_SIZE(game_state_t, 3416448, 2498860, 2498864);
+HASHED_RECORD_SIZE(entity_t, 104, 76, 76);
+HASHED_RECORD_SIZE(player_fields_t, 40, 28, 28);
+HASHED_RECORD_SIZE(hook_fields_t, 1, 1, 1);
+HASHED_RECORD_SIZE(walker_fields_t, 8, 8, 8);
+HASHED_RECORD_SIZE(camera_fields_t, 8, 4, 4);
+HASHED_RECORD_SIZE(room_t, 520, 520, 520);
+HASHED_RECORD_SIZE(memory_arena_t, 24, 20, 24);
+HASHED_RECORD_SIZE(loaded_image_t, 16, 12, 12);
+HASHED_RECORD_SIZE(loaded_sound_t, 16, 8, 8);
 
 enum hash_tag_t : u8 {
     TAG_COMMAND = 0xC0,

@@ -1,50 +1,60 @@
-// DOM key values to SDL key symbols (see dom_keys.h). SDL gives a printable
-// key its lower-case character as the symbol, and every other key its scan
-// code with bit 30 set; the named keys below are those of the game's table.
+// DOM key values to buttons (see dom_keys.h).
 #include "shells/web/dom_keys.h"
+
+#include "api/input.h"
 
 #include <string.h>
 
 namespace
 {
 
-constexpr i32 SCANCODE_KEY_FLAG = 1 << 30; // SDLK_SCANCODE_MASK
-constexpr i32 ESCAPE_SYMBOL = 0x1B;        // SDLK_ESCAPE
-
-struct named_key_t {
-    const char* dom_key;
-    i32 scancode; // SDL_Scancode
+struct dom_key_t {
+    const char* key;
+    i32 button;
 };
 
-constexpr named_key_t NAMED_KEYS[] = {
-    {"ArrowRight", 79}, {"ArrowLeft", 80}, {"ArrowDown", 81}, {"ArrowUp", 82},
-    {"F1", 58},         {"F2", 59},        {"F3", 60},        {"F4", 61},
-    {"F5", 62},         {"F6", 63},        {"F7", 64},        {"F8", 65},
-    {"F9", 66},         {"F10", 67},       {"F11", 68},       {"F12", 69},
+// Letters are matched in either case, everything else exactly.
+constexpr dom_key_t DOM_KEYS[] = {
+    {"ArrowLeft", BUTTON_LEFT},
+    {"ArrowRight", BUTTON_RIGHT},
+    {"ArrowUp", BUTTON_UP},
+    {"ArrowDown", BUTTON_DOWN},
+    {"z", BUTTON_Z},
+    {"x", BUTTON_X},
+    {"s", BUTTON_S},
+    {"a", BUTTON_A},
+    {"Escape", BUTTON_ESCAPE},
+    {"F1", BUTTON_F1},
+    {"F2", BUTTON_F2},
+    {"F3", BUTTON_F3},
+    {"F4", BUTTON_F4},
+    {"F5", BUTTON_F5},
+    {"F6", BUTTON_F6},
+    {"F7", BUTTON_F7},
+    {"F8", BUTTON_F8},
+    {"F9", BUTTON_F9},
+    {"F10", BUTTON_F10},
+    {"F11", BUTTON_F11},
+    {"F12", BUTTON_F12},
 };
 
 } // namespace
 
-i32 dom_key_symbol(const char* key)
+i32 dom_key_button(const char* key)
 {
     if (key == nullptr || key[0] == '\0') {
-        return 0;
+        return -1;
     }
-    // One printable ASCII character: the character, letters in lower case.
-    if (key[1] == '\0' && key[0] >= ' ' && key[0] <= '~') {
-        char c = key[0];
-        if (c >= 'A' && c <= 'Z') {
-            c = char(c - 'A' + 'a');
-        }
-        return i32(c);
+    // Shift or Caps Lock give an upper-case letter: the same key.
+    char lower_letter[2] = {key[0], '\0'};
+    if (key[1] == '\0' && key[0] >= 'A' && key[0] <= 'Z') {
+        lower_letter[0] = char(key[0] - 'A' + 'a');
+        key = lower_letter;
     }
-    if (strcmp(key, "Escape") == 0) {
-        return ESCAPE_SYMBOL;
-    }
-    for (const named_key_t& named : NAMED_KEYS) {
-        if (strcmp(key, named.dom_key) == 0) {
-            return named.scancode | SCANCODE_KEY_FLAG;
+    for (const dom_key_t& dom_key : DOM_KEYS) {
+        if (strcmp(key, dom_key.key) == 0) {
+            return dom_key.button;
         }
     }
-    return 0;
+    return -1;
 }

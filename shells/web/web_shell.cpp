@@ -14,8 +14,8 @@
 //
 // Keys and game controllers go to the one merge of the desktop shell
 // (merged_input.h), which hands the game its changes through the key-event
-// rule: keys as DOM key values turned SDL key symbols (dom_keys.h), a key of
-// the table doing nothing else on the page; controllers through the Gamepad
+// rule: keys as DOM key values mapped to buttons (dom_keys.h), a key of a
+// button doing nothing else on the page; controllers through the Gamepad
 // API, sampled at the start of each frame, those with the standard mapping
 // only (dom_pads.h). A pad that goes away (its gamepaddisconnected event, or
 // missing from the sample) releases what it held.
@@ -53,10 +53,6 @@ namespace
 {
 
 constexpr const char* CANVAS = "#canvas";
-constexpr u64 RENDER_BLOCK_SIZE = 8ull * 1024 * 1024;     // bytes
-constexpr f64 FIRST_FRAME_SECONDS = 0.016666666666666666; // seconds, 1/60
-constexpr i32 AUDIO_BUFFER_FRAMES = 2048;                 // sample frames per Web Audio buffer
-constexpr i32 AUDIO_FRAME_BYTES = 4;                      // two 16-bit samples, left then right
 constexpr int PAD_ENTRIES = 64; // buttons and axes an EmscriptenGamepadEvent holds at most
 
 struct web_shell_t {
@@ -180,14 +176,15 @@ void run_frame()
 
 EM_BOOL on_key(int event_type, const EmscriptenKeyboardEvent* event, void*)
 {
-    const i32 symbol = dom_key_symbol(event->key);
-    if (button_for_key(symbol) < 0) {
+    const i32 button = dom_key_button(event->key);
+    if (button < 0) {
         return EM_FALSE; // not a key of the game: the page keeps it (Tab, Enter, ...)
     }
     if (!shell.running) {
         return EM_TRUE;
     }
-    merged_key_event(&shell.merged, &shell.input, symbol, event_type == EMSCRIPTEN_EVENT_KEYDOWN);
+    merged_button_event(&shell.merged, &shell.input, button,
+                        event_type == EMSCRIPTEN_EVENT_KEYDOWN);
     button_state_t* f11 = &shell.input.buttons[BUTTON_F11];
     if (button_pressed(*f11)) {
         page_toggle_fullscreen();
@@ -203,7 +200,7 @@ EM_BOOL on_key(int event_type, const EmscriptenKeyboardEvent* event, void*)
 EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void*)
 {
     for (i32 button = 0; button < BUTTON_COUNT; ++button) {
-        merged_key_event(&shell.merged, &shell.input, key_for_button(button), false);
+        merged_button_event(&shell.merged, &shell.input, button, false);
     }
     return EM_FALSE;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Compiles one-line probes with the include paths of each library's own
-# sources and checks which includes they reach: each library's allowed
+# sources (and of the headless shell's program) and checks which includes
+# they reach: each library's allowed
 # include must compile, every include that crosses a boundary must not.
 # A crossing include that compiles fails the test (the boundary is open
 # again); an allowed one that does not compile fails it too (the probe would
@@ -42,6 +43,44 @@ cases=(
     'game|crossing|#include <SDL2/SDL_keycode.h>'
     'game|crossing|#include <GL/gl.h>'
     'game|crossing|#include <GLES2/gl2.h>'
+    'game|crossing|#include "tape/buttons.h"'
+    'tape|allowed|#include "tape/script.h"'
+    'tape|allowed|#include "api/input.h"'
+    'tape|crossing|#include "harness/services.h"'
+    'tape|crossing|#include "game/game_state.h"'
+    'tape|crossing|#include "shells/desktop/shell_loop.h"'
+    'tape|crossing|#include <SDL2/SDL_keycode.h>'
+    'harness|allowed|#include "harness/services.h"'
+    'harness|allowed|#include "tape/buttons.h"'
+    'harness|crossing|#include "shells/desktop/shell_loop.h"'
+    'harness|crossing|#include "shells/headless/state_hash.h"'
+    'harness|crossing|#include <SDL2/SDL.h>'
+    'harness|crossing|#include <GL/gl.h>'
+    'desktop|allowed|#include "shells/desktop/shell_loop.h"'
+    'desktop|allowed|#include <SDL2/SDL.h>'
+    'desktop|allowed|#include "tape/script.h"'
+    'desktop|crossing|#include "harness/services.h"'
+    'desktop|crossing|#include "shells/web/dom_keys.h"'
+    'desktop|crossing|#include "shells/headless/state_hash.h"'
+    'web_input|allowed|#include "shells/web/dom_keys.h"'
+    'web_input|allowed|#include "services/merged_input.h"'
+    'web_input|crossing|#include "shells/desktop/sdl_keys.h"'
+    'web_input|crossing|#include "game/game_state.h"'
+    'web_input|crossing|#include "harness/services.h"'
+    'web_input|crossing|#include <SDL2/SDL_keycode.h>'
+    'state_hash|allowed|#include "shells/headless/state_hash.h"'
+    'state_hash|allowed|#include "game/game_state.h"'
+    'state_hash|crossing|#include "harness/services.h"'
+    'state_hash|crossing|#include "shells/desktop/shell_loop.h"'
+    'state_hash|crossing|#include <SDL2/SDL.h>'
+    'replay|allowed|#include "shells/headless/state_hash.h"'
+    'replay|allowed|#include "tape/script.h"'
+    'replay|allowed|#include "services/loaders.h"'
+    'replay|crossing|#include "harness/services.h"'
+    'replay|crossing|#include "shells/desktop/tape.h"'
+    'replay|crossing|#include "shells/web/dom_keys.h"'
+    'replay|crossing|#include "audio/mixer.h"'
+    'replay|crossing|#include <SDL2/SDL.h>'
 )
 
 failed=0

@@ -4,6 +4,7 @@
 // table and pick the recorded commands apart. Single-threaded tests only.
 #pragma once
 
+#include "game/camera.h"
 #include "game/draw.h"
 #include "game/entity_pool.h"
 #include "game/game_frame.h"

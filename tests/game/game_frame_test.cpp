@@ -10,8 +10,8 @@
 #include "game/entity_pool.h"
 #include "game/game.h"
 #include "game/game_frame.h"
-#include "tape/buttons.h"
 #include "harness/services.h"
+#include "tape/buttons.h"
 #include "tests/game/game_test_support.h"
 
 namespace
@@ -38,7 +38,7 @@ protected:
     // A key going down (or up) before the next frame, as the shell reports it.
     void key(i32 button, bool down)
     {
-        button_event(&input, button, down);
+        apply_button_event(&input, button, down);
     }
 
     // The first frame, then play started and z let go again.

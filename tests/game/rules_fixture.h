@@ -6,6 +6,7 @@
 // (row buckets built once, then run_step). Single-threaded tests only.
 #pragma once
 
+#include "game/collision.h"
 #include "game/damage.h"
 #include "game/entity_pool.h"
 #include "game/game.h"

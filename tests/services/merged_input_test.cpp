@@ -1,10 +1,8 @@
 // The merge of the keyboard and the controllers: the mapping, the stick's dead
 // zone with its hysteresis, unplugging, the quit hold, and that the game sees
-// a transition only when the merged state changes (SDL's headers give the key
-// symbols; nothing of SDL runs).
+// a transition only when the merged state changes.
 #include "services/merged_input.h"
 
-#include <SDL2/SDL_keycode.h>
 #include <gtest/gtest.h>
 
 namespace
@@ -22,21 +20,22 @@ struct merge_fixture_t {
 
 TEST(MergedInput, KeyboardAloneFollowsTheKeyEventRule)
 {
-    // Repeats and an up for a key never seen down, as SDL delivers them.
+    // Repeats, an up for a key never seen down, as SDL delivers them, and a
+    // key of no button (-1).
     struct event_t {
-        i32 key;
+        i32 button;
         bool down;
     };
     const event_t events[] = {
-        {SDLK_z, false},  {SDLK_z, true},      {SDLK_z, true},      {SDLK_LEFT, true},
-        {SDLK_z, false},  {SDLK_RETURN, true}, {SDLK_z, true},      {SDLK_LEFT, false},
-        {SDLK_F11, true}, {SDLK_z, false},     {SDLK_ESCAPE, true},
+        {BUTTON_Z, false},  {BUTTON_Z, true},  {BUTTON_Z, true},      {BUTTON_LEFT, true},
+        {BUTTON_Z, false},  {-1, true},        {BUTTON_Z, true},      {BUTTON_LEFT, false},
+        {BUTTON_F11, true}, {BUTTON_Z, false}, {BUTTON_ESCAPE, true},
     };
     merge_fixture_t merged;
     game_input_t direct = {};
     for (const event_t& event : events) {
-        merged_key_event(&merged.merged, &merged.input, event.key, event.down);
-        apply_key_event(&direct, event.key, event.down);
+        merged_button_event(&merged.merged, &merged.input, event.button, event.down);
+        apply_button_event(&direct, event.button, event.down);
         for (i32 b = 0; b < BUTTON_COUNT; ++b) {
             ASSERT_EQ(merged.button(b).ended_down, direct.buttons[b].ended_down) << b;
             ASSERT_EQ(merged.button(b).half_transition_count,
@@ -80,13 +79,13 @@ TEST(MergedInput, AButtonIsDownWhileAnySourceHoldsIt)
     merge_fixture_t f;
     ASSERT_TRUE(merged_pad_added(&f.merged, 1));
     ASSERT_TRUE(merged_pad_added(&f.merged, 2));
-    merged_key_event(&f.merged, &f.input, SDLK_z, true);
+    merged_button_event(&f.merged, &f.input, BUTTON_Z, true);
     merged_pad_control(&f.merged, &f.input, 1, PAD_SOUTH, true); // no new press
     merged_pad_control(&f.merged, &f.input, 2, PAD_START, true);
     merged_pad_control(&f.merged, &f.input, 1, PAD_START, true); // A and Start on one pad
     EXPECT_EQ(f.button(BUTTON_Z).ended_down, 1);
     EXPECT_EQ(f.button(BUTTON_Z).half_transition_count, 1u);
-    merged_key_event(&f.merged, &f.input, SDLK_z, false);
+    merged_button_event(&f.merged, &f.input, BUTTON_Z, false);
     merged_pad_control(&f.merged, &f.input, 1, PAD_SOUTH, false);
     merged_pad_control(&f.merged, &f.input, 1, PAD_START, false);
     EXPECT_EQ(f.button(BUTTON_Z).ended_down, 1);
@@ -218,7 +217,7 @@ TEST(MergedInput, WithoutAnInputOnlyTheSourcesAreTracked)
 {
     merge_fixture_t f;
     ASSERT_TRUE(merged_pad_added(&f.merged, 1));
-    merged_key_event(&f.merged, nullptr, SDLK_x, true);
+    merged_button_event(&f.merged, nullptr, BUTTON_X, true);
     merged_pad_control(&f.merged, nullptr, 1, PAD_SOUTH, true);
     EXPECT_EQ(merged_held(&f.merged), button_bit(BUTTON_X) | button_bit(BUTTON_Z));
     EXPECT_EQ(f.button(BUTTON_X).half_transition_count, 0u);

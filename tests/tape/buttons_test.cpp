@@ -1,9 +1,7 @@
-// The harness's buttons: the script names, and the rule that turns a frame's
-// held buttons into key events, checked against the shell's way of pressing
-// keys (SDL's key symbols through the key-event rule; only SDL's headers).
+// The tapes' buttons: the script names, and the rule that turns a frame's
+// held buttons into key events.
 #include "tape/buttons.h"
 
-#include <SDL2/SDL_keycode.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,46 +9,25 @@
 namespace
 {
 
-TEST(ButtonNames, EveryButtonHasItsScriptNameAndKey)
+TEST(ButtonNames, EveryButtonHasItsScriptName)
 {
     struct name_case_t {
         i32 button;
         const char* name;
-        i32 key_symbol;
     };
     const name_case_t cases[] = {
-        {BUTTON_LEFT, "left", SDLK_LEFT},
-        {BUTTON_RIGHT, "right", SDLK_RIGHT},
-        {BUTTON_UP, "up", SDLK_UP},
-        {BUTTON_DOWN, "down", SDLK_DOWN},
-        {BUTTON_Z, "z", SDLK_z},
-        {BUTTON_X, "x", SDLK_x},
-        {BUTTON_S, "s", SDLK_s},
-        {BUTTON_A, "a", SDLK_a},
-        {BUTTON_ESCAPE, "escape", SDLK_ESCAPE},
-        {BUTTON_F1, "f1", SDLK_F1},
-        {BUTTON_F2, "f2", SDLK_F2},
-        {BUTTON_F3, "f3", SDLK_F3},
-        {BUTTON_F4, "f4", SDLK_F4},
-        {BUTTON_F5, "f5", SDLK_F5},
-        {BUTTON_F6, "f6", SDLK_F6},
-        {BUTTON_F7, "f7", SDLK_F7},
-        {BUTTON_F8, "f8", SDLK_F8},
-        {BUTTON_F9, "f9", SDLK_F9},
-        {BUTTON_F10, "f10", SDLK_F10},
-        {BUTTON_F11, "f11", SDLK_F11},
-        {BUTTON_F12, "f12", SDLK_F12},
+        {BUTTON_LEFT, "left"}, {BUTTON_RIGHT, "right"}, {BUTTON_UP, "up"},
+        {BUTTON_DOWN, "down"}, {BUTTON_Z, "z"},         {BUTTON_X, "x"},
+        {BUTTON_S, "s"},       {BUTTON_A, "a"},         {BUTTON_ESCAPE, "escape"},
+        {BUTTON_F1, "f1"},     {BUTTON_F2, "f2"},       {BUTTON_F3, "f3"},
+        {BUTTON_F4, "f4"},     {BUTTON_F5, "f5"},       {BUTTON_F6, "f6"},
+        {BUTTON_F7, "f7"},     {BUTTON_F8, "f8"},       {BUTTON_F9, "f9"},
+        {BUTTON_F10, "f10"},   {BUTTON_F11, "f11"},     {BUTTON_F12, "f12"},
     };
     ASSERT_EQ(sizeof(cases) / sizeof(cases[0]), size_t(BUTTON_COUNT));
     for (const name_case_t& c : cases) {
         EXPECT_STREQ(button_name(c.button), c.name);
         EXPECT_EQ(button_by_name(c.name, strlen(c.name)), c.button) << c.name;
-        game_input_t by_button = {};
-        game_input_t by_key = {};
-        button_event(&by_button, c.button, true);
-        apply_key_event(&by_key, c.key_symbol, true);
-        EXPECT_EQ(memcmp(&by_button, &by_key, sizeof(by_key)), 0) << c.name;
-        EXPECT_EQ(by_button.buttons[c.button].ended_down, 1) << c.name;
     }
     EXPECT_STREQ(button_name(-1), "");
     EXPECT_STREQ(button_name(BUTTON_COUNT), "");

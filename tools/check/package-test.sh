@@ -6,9 +6,11 @@
 # the copyright file against LICENSE, the manual page through man, the
 # AppStream metadata through appstreamcli and its id against the desktop
 # entry's, the launcher (working directory, arguments and exit status, through
-# symlinks and paths with spaces), and finally the real game started with the
-# desktop entry's command from an unrelated directory under Xvfb: every image
-# and sound must load, and Escape must end it with status 0. Registered as
+# symlinks and paths with spaces, for both commands), the installed
+# tethrix-replay replaying a tape named relative to an unrelated directory to
+# its golden output, and finally the real game started with the desktop
+# entry's command from an unrelated directory under Xvfb: every image and
+# sound must load, and Escape must end it with status 0. Registered as
 # CTest test package_deb (label package) by packaging/CMakeLists.txt; also run
 # by hand.
 # A package of a cross build (arm64 on an x86-64 host; TETHRIX_EMULATOR then
@@ -160,7 +162,7 @@ for icon in "$repo"/packaging/icons/tethrix-*.png; do
 done
 [ ${#icon_sizes[@]} -gt 0 ] || fail "packaging/icons holds no tethrix-<size>.png"
 data_files="planet.png tile_01.png heart.png heart_container.png walker.png pickup_heart.wav jump.wav"
-executables="usr/games/tethrix usr/lib/games/tethrix/tethrix"
+executables="usr/games/tethrix usr/games/tethrix-replay usr/lib/games/tethrix/tethrix usr/lib/games/tethrix/tethrix-replay"
 {
     for f in $executables; do echo "$f"; done
     for f in $data_files; do echo "usr/share/games/tethrix/data/$f"; done
@@ -168,6 +170,7 @@ executables="usr/games/tethrix usr/lib/games/tethrix/tethrix"
     echo "usr/share/metainfo/$app_id.metainfo.xml"
     for s in "${icon_sizes[@]}"; do echo "usr/share/icons/hicolor/${s}x${s}/apps/tethrix.png"; done
     echo usr/share/man/man6/tethrix.6.gz
+    echo usr/share/man/man6/tethrix-replay.6.gz
     for f in README.md changelog.gz copyright; do echo "usr/share/doc/tethrix/$f"; done
 } | LC_ALL=C sort >"$scratch/expected-files"
 (cd "$root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) >"$scratch/packaged-files"
@@ -217,8 +220,11 @@ xmllint --xpath '/component/releases/release/@version' "$metainfo" |
 diff -u "$scratch/versions.md" "$scratch/versions.metainfo" >&2 ||
     fail "the metadata's releases differ from CHANGELOG.md's (- CHANGELOG.md, + metainfo)"
 man_page="$root/usr/share/man/man6/tethrix.6.gz"
-man_version=$(zcat "$man_page" | sed -n 's/^\.TH TETHRIX 6 "[^"]*" "Tethrix \([^"]*\)".*/\1/p')
-[ "$man_version" = "$version" ] || fail "the manual page states version '$man_version', not $version"
+replay_man_page="$root/usr/share/man/man6/tethrix-replay.6.gz"
+for page in "$man_page" "$replay_man_page"; do
+    man_version=$(zcat "$page" | sed -n 's/^\.TH TETHRIX[-A-Z]* 6 "[^"]*" "Tethrix \([^"]*\)".*/\1/p')
+    [ "$man_version" = "$version" ] || fail "the manual page ${page##*/} states version '$man_version', not $version"
+done
 
 # --- Copyright: Debian's machine-readable form, with LICENSE's holder and text ------
 copyright="$root/usr/share/doc/tethrix/copyright"
@@ -235,19 +241,24 @@ diff -u "$scratch/license.repo" "$scratch/license.packaged" >&2 ||
     fail "the copyright file's licence text differs from LICENSE (- LICENSE, + copyright)"
 
 # --- Manual page: what lintian runs, without a single warning ------------------------
-man_warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$man_page" 2>&1 >/dev/null)
-[ -z "$man_warnings" ] || fail "man warns about the manual page:
+for page in "$man_page" "$replay_man_page"; do
+    name=${page##*/}
+    man_warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+    [ -z "$man_warnings" ] || fail "man warns about the manual page $name:
 $man_warnings"
-MANWIDTH=80 man -l "$man_page" >"$scratch/manual.txt" 2>/dev/null
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS ENVIRONMENT FILES "EXIT STATUS"; do
-    grep -qx "$section" "$scratch/manual.txt" || fail "the manual page has no $section section"
+    MANWIDTH=80 man -l "$page" >"$scratch/manual.txt" 2>/dev/null
+    sections="NAME SYNOPSIS DESCRIPTION ENVIRONMENT FILES EXIT_STATUS"
+    [ "$page" = "$man_page" ] && sections="$sections OPTIONS KEYS"
+    for section in $sections; do
+        grep -qx "${section/_/ }" "$scratch/manual.txt" || fail "the manual page $name has no ${section/_/ } section"
+    done
+    # Every installed path the manual names exists in the package.
+    grep -o '/usr/[^ ,;)]*' "$scratch/manual.txt" | sed 's/[.]$//' | sort -u >"$scratch/manual-paths"
+    [ -s "$scratch/manual-paths" ] || fail "the manual page $name names no installed file"
+    while read -r path; do
+        [ -e "$root$path" ] || [ "$path" = /usr ] || fail "the manual page $name names $path, which the package lacks"
+    done <"$scratch/manual-paths"
 done
-# Every installed path the manual names exists in the package.
-grep -o '/usr/[^ ,;)]*' "$scratch/manual.txt" | sed 's/[.]$//' | sort -u >"$scratch/manual-paths"
-[ -s "$scratch/manual-paths" ] || fail "the manual page names no installed file"
-while read -r path; do
-    [ -e "$root$path" ] || [ "$path" = /usr ] || fail "the manual page names $path, which the package lacks"
-done <"$scratch/manual-paths"
 
 # --- AppStream metadata ----------------------------------------------------------------
 appstreamcli validate --no-net "$metainfo" >"$scratch/appstream.log" 2>&1 || {
@@ -274,42 +285,84 @@ exec_line=$(sed -n 's/^Exec=//p' "$entry")
 [ "${exec_line%% *}" = tethrix ] || fail "Exec= runs '${exec_line%% *}', not the installed launcher tethrix"
 [ "$(sed -n 's/^Icon=//p' "$entry")" = tethrix ] || fail "Icon= does not name the installed icon tethrix"
 
-# --- Launcher, with a stand-in program ---------------------------------------------
-# A copy of the tree whose program reports its working directory and arguments
-# and exits with status 7; reached directly, through an absolute symlink, and
-# through a relative symlink found on PATH, from an unrelated directory.
+# --- Launcher, with stand-in programs ----------------------------------------------
+# A copy of the tree whose programs report their name, working directory and
+# arguments and exit with status 7; each command reached directly, through an
+# absolute symlink, and through a relative symlink found on PATH, from an
+# unrelated directory, must start the program of its own name.
 copy="$scratch/launcher copy"
 cp -a "$root" "$copy"
-cat >"$copy/usr/lib/games/tethrix/tethrix" <<'STAND_IN'
+for program in tethrix tethrix-replay; do
+    cat >"$copy/usr/lib/games/tethrix/$program" <<'STAND_IN'
 #!/bin/sh
+echo "${0##*/}"
 pwd -P
 printf 'started in %s\n' "$TETHRIX_START_DIRECTORY"
 for a in "$@"; do printf '[%s]\n' "$a"; done
 exit 7
 STAND_IN
+done
 mkdir -p "$scratch/links dir" "$scratch/elsewhere"
-ln -s "$copy/usr/games/tethrix" "$scratch/links dir/absolute"
-ln -s "../launcher copy/usr/games/tethrix" "$scratch/links dir/tethrix"
-expected="$copy/usr/share/games/tethrix
+for program in tethrix tethrix-replay; do
+    ln -sfn "$copy/usr/games/$program" "$scratch/links dir/absolute"
+    ln -sfn "../launcher copy/usr/games/$program" "$scratch/links dir/$program"
+    expected="$program
+$copy/usr/share/games/tethrix
 started in $scratch/elsewhere
 [two words]
 []
 [\$HOME]
 [*]
 [-x]"
-for how in direct absolute-link relative-link-on-path; do
-    status=0
-    case "$how" in
-        direct) output=$(cd "$scratch/elsewhere" && "$copy/usr/games/tethrix" "two words" "" '$HOME' '*' -x) || status=$? ;;
-        absolute-link) output=$(cd "$scratch/elsewhere" && "$scratch/links dir/absolute" "two words" "" '$HOME' '*' -x) || status=$? ;;
-        relative-link-on-path) output=$(cd "$scratch/elsewhere" && PATH="$scratch/links dir:$PATH" tethrix "two words" "" '$HOME' '*' -x) || status=$? ;;
-    esac
-    [ "$status" = 7 ] || fail "launcher ($how) gave exit status $status, the program's was 7"
-    [ "$output" = "$expected" ] || fail "launcher ($how): the program saw
+    for how in direct absolute-link relative-link-on-path; do
+        status=0
+        case "$how" in
+            direct) output=$(cd "$scratch/elsewhere" && "$copy/usr/games/$program" "two words" "" '$HOME' '*' -x) || status=$? ;;
+            absolute-link) output=$(cd "$scratch/elsewhere" && "$scratch/links dir/absolute" "two words" "" '$HOME' '*' -x) || status=$? ;;
+            relative-link-on-path) output=$(cd "$scratch/elsewhere" && PATH="$scratch/links dir:$PATH" "$program" "two words" "" '$HOME' '*' -x) || status=$? ;;
+        esac
+        [ "$status" = 7 ] || fail "launcher $program ($how) gave exit status $status, the program's was 7"
+        [ "$output" = "$expected" ] || fail "launcher $program ($how): the program saw
 $output
 instead of
 $expected"
+    done
 done
+
+# --- The installed tethrix-replay: a tape named relative to where it is started -----
+# The README's command, "tethrix-replay run.tape", in a directory of the
+# user's: the committed jump script must replay to its golden output. The
+# goldens are made with the substitute pictures and sounds, the installed
+# program loads the real ones, whose sizes enter the state's hash: every line
+# but the hashes must be the golden's, and the run must load every file.
+tape_dir="$scratch/my tapes"
+mkdir -p "$tape_dir"
+cp "$repo/tests/replays/jump.script" "$tape_dir/run.tape"
+replay_root=$root
+if [ -n "${TETHRIX_EMULATOR:-}" ]; then
+    # A copy of the tree whose two programs are run by the emulator in their
+    # own place; the emulated start of the game below uses it too.
+    emulated="$scratch/emulated copy"
+    cp -a "$root" "$emulated"
+    program_dir="$emulated/usr/lib/games/tethrix"
+    for program in tethrix tethrix-replay; do
+        mv "$program_dir/$program" "$program_dir/$program.$arch"
+        printf '#!/bin/sh\nexec %s "$0.%s" "$@"\n' "$TETHRIX_EMULATOR" "$arch" >"$program_dir/$program"
+        chmod 755 "$program_dir/$program"
+    done
+    replay_root=$emulated
+fi
+status=0
+(cd "$tape_dir" && PATH="$replay_root/usr/games:$PATH" tethrix-replay run.tape) \
+    >"$scratch/replay.out" 2>"$scratch/replay.err" || status=$?
+without_hashes() { sed 's/ hash [0-9a-f]*$//' "$1"; }
+if [ "$status" != 0 ] || [ -s "$scratch/replay.err" ] ||
+    ! diff -u <(without_hashes "$repo/tests/replays/jump.golden") <(without_hashes "$scratch/replay.out") \
+        >"$scratch/replay.diff"; then
+    cat "$scratch/replay.err" >&2
+    head -n 20 "$scratch/replay.diff" >&2
+    fail "the installed tethrix-replay did not replay run.tape as its golden (status $status)"
+fi
 
 # --- The real game, from the desktop entry's command, in an unrelated directory ------
 run_dir="$scratch/some other dir"
@@ -320,12 +373,6 @@ mkdir -p "$run_dir"
 # place, must load its libraries and start up to the display, which the dummy
 # video driver refuses: the start-up lines, then status 1 with a line saying so.
 if [ -n "${TETHRIX_EMULATOR:-}" ]; then
-    emulated="$scratch/emulated copy"
-    cp -a "$root" "$emulated"
-    program_dir="$emulated/usr/lib/games/tethrix"
-    mv "$program_dir/tethrix" "$program_dir/tethrix.$arch"
-    printf '#!/bin/sh\nexec %s "$0.%s" "$@"\n' "$TETHRIX_EMULATOR" "$arch" >"$program_dir/tethrix"
-    chmod 755 "$program_dir/tethrix"
     status=0
     (cd "$run_dir" && PATH="$emulated/usr/games:$PATH" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
         DBUS_SESSION_BUS_ADDRESS=disabled: timeout 60 "${exec_line%% *}") \

@@ -8,7 +8,7 @@
 # Usage: tools/doc/cpu-cost.sh [BUILD_DIR]   (default build/x86_64)
 #   TETHRIX_CPU_WINDOWS   measuring windows of each screen (default 5)
 #   TETHRIX_CPU_SECONDS   seconds of one window (default 2)
-#   TETHRIX_CPU_NO_README set to 1 to print the table only
+#   TETHRIX_CPU_PRINT_ONLY set to 1 to print the table without writing the document
 #   TETHRIX_JOBS          build parallelism (default 8)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -111,7 +111,7 @@ table=$scratch/table
     done
 } >"$table"
 cat "$table"
-if [ "${TETHRIX_CPU_NO_README:-}" != 1 ]; then
+if [ "${TETHRIX_CPU_PRINT_ONLY:-}" != 1 ]; then
     "$root/tools/doc/replace-between-markers.sh" "$doc" '<!-- cpu-cost:begin -->' \
         '<!-- cpu-cost:end -->' "$table"
     echo "cpu-cost: figures written to $doc" >&2

@@ -18,6 +18,7 @@
 //
 // Its SDL set-up repeats shells/desktop/shell_startup.cpp's on purpose: a yardstick
 // that shared the shell's code would move with it and measure nothing.
+#include "audio/mixer.h"
 #include "game/game.h"
 #include "harness/game_block.h"
 #include "render/renderer.h"
@@ -200,9 +201,6 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    const int AUDIO_FREQUENCY = 48000; // Hz
-    const int AUDIO_CHANNELS = 2;
-    const int AUDIO_BUFFER_FRAMES = 2048; // sample frames per callback
     SDL_AudioSpec desired = {};
     desired.freq = AUDIO_FREQUENCY;
     desired.format = AUDIO_S16LSB;
@@ -221,8 +219,7 @@ int main(int argc, char** argv)
 
     static loaded_image_t pictures[PICTURE_COUNT]; // kept for the whole run, as the game does
     if (with_renderer) {
-        const u64 RENDER_BLOCK_BYTES = 8ull * 1024 * 1024; // what tethrix allocates
-        void* block = calloc(1, size_t(RENDER_BLOCK_BYTES));
+        void* block = calloc(1, size_t(RENDER_BLOCK_SIZE)); // what tethrix allocates
         if (block == nullptr) {
             fprintf(stderr, "Could not allocate the render block\n");
             return 1;
