@@ -4,7 +4,18 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0 // where there is no exec, there is nothing to close on it
+#endif
+
+bool tape_lock_file(int fd)
+{
+    return flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
 
 // A failed write: say so once, keep only the whole lines, stop recording.
 static void stop_after_failed_write(tape_recorder_t* recorder)
@@ -31,19 +42,43 @@ static void flush_line(tape_recorder_t* recorder, int printed)
     recorder->whole_bytes += printed;
 }
 
+static bool is_directory(const char* path)
+{
+    struct stat status = {};
+    return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 bool tape_create(tape_recorder_t* recorder, const char* path, bool force, const char* version)
 {
     *recorder = {};
     recorder->path = path;
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (force ? O_TRUNC : O_EXCL);
+    if (is_directory(path)) {
+        fprintf(stderr, "tethrix: '%s' is a directory; --record takes a file name\n", path);
+        return false;
+    }
+    // Emptied only once the lock is held: a second recorder must not cut
+    // the first one's tape before it is refused.
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (force ? 0 : O_EXCL);
     const mode_t TAPE_MODE = 0666; // before the umask
     const int fd = open(path, flags, TAPE_MODE);
     if (fd < 0) {
         if (errno == EEXIST) {
             fprintf(stderr, "tethrix: '%s' exists already; --force replaces it\n", path);
+        } else if (errno == EISDIR) {
+            fprintf(stderr, "tethrix: '%s' is a directory; --record takes a file name\n", path);
         } else {
             fprintf(stderr, "tethrix: cannot create the tape '%s': %s\n", path, strerror(errno));
         }
+        return false;
+    }
+    if (!tape_lock_file(fd)) {
+        fprintf(stderr, "tethrix: '%s' is being recorded by another tethrix\n", path);
+        close(fd);
+        return false;
+    }
+    if (ftruncate(fd, 0) != 0) {
+        fprintf(stderr, "tethrix: cannot create the tape '%s': %s\n", path, strerror(errno));
+        close(fd);
         return false;
     }
     recorder->file = fdopen(fd, "w");
@@ -65,9 +100,27 @@ void tape_record_frame(tape_recorder_t* recorder, f64 dt_seconds, u32 held)
         return;
     }
     flush_line(recorder, write_script_frame_seconds(recorder->file, dt_seconds, held));
+    recorder->frames += 1;
 }
 
-bool tape_read(const char* path, std::vector<script_frame_t>* frames)
+void tape_finish(tape_recorder_t* recorder)
 {
-    return read_script("tethrix", path, frames);
+    if (recorder->path == nullptr || recorder->frames > 0) {
+        return;
+    }
+    // Removed while the lock is still held, so no other recorder's file goes.
+    if (unlink(recorder->path) != 0 && errno != ENOENT) {
+        fprintf(stderr, "tethrix: cannot remove the empty tape '%s': %s\n", recorder->path,
+                strerror(errno));
+    }
+    if (recorder->file != nullptr) {
+        fclose(recorder->file);
+        recorder->file = nullptr;
+    }
+    recorder->path = nullptr;
+}
+
+bool tape_open(script_reader_t* reader, const char* path)
+{
+    return script_open(reader, "tethrix", path);
 }
