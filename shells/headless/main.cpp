@@ -23,11 +23,11 @@
 // frame started. When the game asks to end (Escape) it prints "quit" and exits
 // with 0; the game's own exits keep their status.
 //
-// With --last it prints one frame line only, for verifying a long run
-// quickly: the line of the script's last frame, or, when the game asks to end
-// earlier or there, the line of the frame that ended it (the state it left,
-// with that frame's commands), then "quit". No "play" lines; the frames
-// before it do not hash the state, which is most of a frame line's cost.
+// With --last it prints the script's last frame only, for verifying a long
+// run quickly: that frame's line, computed as above (no "play" lines), and
+// "quit" after it when the game asked to end there; when the game asks to end
+// at an earlier frame, just "quit at frame N, before the end of the script".
+// The frames before the last hash and print nothing.
 //
 // It uses the real image and sound loaders but no display, no OpenGL and no
 // audio device. One thread; the game memory block is allocated once and kept
@@ -56,6 +56,7 @@ const char USAGE[] = "Usage: tethrix-replay [--last] SCRIPT\n"
 // What the services see of the frame being run.
 struct replay_t {
     game_state_t* state;
+    bool hashes;        // the frame's line is printed: its commands and sounds count
     bool prints_sounds; // each play request gets its line
     u64 hash;
     u32 command_count;
@@ -65,6 +66,9 @@ replay_t replay; // zero-initialised; the one run of this process
 
 void replay_submit_commands(const render_command_t* commands, i32 count)
 {
+    if (!replay.hashes) {
+        return;
+    }
     for (i32 i = 0; i < count; ++i) {
         replay.hash = hash_render_command(replay.hash, replay.state, &commands[i]);
         replay.command_count += 1;
@@ -73,6 +77,9 @@ void replay_submit_commands(const render_command_t* commands, i32 count)
 
 void replay_play_sound(const loaded_sound_t* sound)
 {
+    if (!replay.hashes) {
+        return;
+    }
     replay.hash = hash_play_request(replay.hash, replay.state, sound);
     if (!replay.prints_sounds) {
         return;
@@ -186,15 +193,20 @@ int main(int argc, char** argv)
         u32 steps = state->mode == MODE_PLAYING
                         ? steps_in_frame(state->step_accumulator, frame.dt_seconds)
                         : 0;
-        // Any frame may turn out to end the game, so with --last too every
-        // frame's commands are hashed as they come; only the state's hash,
-        // the bulk of the work, waits for a line to print.
+        // With --last only the script's final frame hashes its commands and
+        // its state: nothing else of the frames before it is printed.
+        replay.hashes = !last_only || final_frame;
         replay.prints_sounds = !last_only;
         replay.hash = FNV_OFFSET_BASIS;
         replay.command_count = 0;
         bool keep_going =
             game_update_and_render(memory, GAME_MEMORY_SIZE, frame.dt_seconds, &input, &services);
         if (!keep_going) {
+            if (last_only && !final_frame) {
+                printf("quit at frame %u, before the end of the script\n", frame_number);
+                fflush(stdout);
+                return 0;
+            }
             if (last_only) {
                 print_frame_line(frame_number, steps);
             }
