@@ -154,8 +154,8 @@ line_t next_line(script_reader_t* reader, char** line, size_t* length)
             }
             if (*length > SCRIPT_MAX_LINE_BYTES) {
                 char what[96];
-                snprintf(what, sizeof(what), "longer than %zu bytes, starting",
-                         SCRIPT_MAX_LINE_BYTES);
+                snprintf(what, sizeof(what), "longer than %u bytes, starting",
+                         unsigned(SCRIPT_MAX_LINE_BYTES));
                 refuse_line(reader, what, begin, SCRIPT_QUOTE_BYTES + 1);
                 return LINE_BAD;
             }
