@@ -76,7 +76,10 @@ bool tape_create(tape_recorder_t* recorder, const char* path, bool force, const 
         close(fd);
         return false;
     }
-    if (ftruncate(fd, 0) != 0) {
+    // Only a regular file is emptied: a device (/dev/full, a terminal) is
+    // written as it is.
+    struct stat opened = {};
+    if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ftruncate(fd, 0) != 0) {
         fprintf(stderr, "tethrix: cannot create the tape '%s': %s\n", path, strerror(errno));
         close(fd);
         return false;

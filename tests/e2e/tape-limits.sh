@@ -169,7 +169,8 @@ no_data)
     ) &
     GAME_PID=$!
     wait_until "the Tethrix window" find_window
-    wait_until "the loaders' lines" grep -q "data/" <(tail -n +2 "$E2E_DIR/stderr")
+    loader_lines_seen() { tail -n +2 "$E2E_DIR/stderr" | grep -q "data/"; }
+    wait_until "the loaders' lines" loader_lines_seen
     kill -TERM "$GAME_PID"
     wait_exit
     first=$(head -n1 "$E2E_DIR/stderr")
