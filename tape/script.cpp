@@ -9,38 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifdef _WIN32
-// Windows' C library has no getline: the same contract, a byte at a time.
-// The line with its '\n', NUL-terminated, in *line (grown with realloc, freed
-// by the caller); its length, or -1 at the end of the file or on a failure.
-static ssize_t getline(char** line, size_t* capacity, FILE* file)
-{
-    const size_t FIRST_CAPACITY = 128; // bytes
-    size_t length = 0;
-    int c;
-    while ((c = getc(file)) != EOF) {
-        if (length + 2 > *capacity) {
-            const size_t grown = *capacity < FIRST_CAPACITY ? FIRST_CAPACITY : *capacity * 2;
-            char* bigger = (char*)realloc(*line, grown);
-            if (bigger == nullptr) {
-                return -1;
-            }
-            *line = bigger;
-            *capacity = grown;
-        }
-        (*line)[length++] = char(c);
-        if (c == '\n') {
-            break;
-        }
-    }
-    if (length == 0) {
-        return -1;
-    }
-    (*line)[length] = '\0';
-    return ssize_t(length);
-}
-#endif
-
 namespace
 {
 
@@ -67,21 +35,40 @@ bool next_word(char** cursor, char** word)
     return true;
 }
 
-struct script_source_t {
-    const char* program;
-    const char* path;
-    u32 line_number;
-};
-
-void script_error(const script_source_t* source, const char* what, const char* detail)
+// "PROGRAM: PATH: line N: WHAT", then the quoted `detail` when there is one;
+// the reader is closed: nothing more is read.
+script_read_t refuse_line(script_reader_t* reader, const char* what, const char* detail,
+                          size_t detail_length)
 {
-    fprintf(stderr, "%s: %s: line %u: %s '%s'\n", source->program, source->path,
-            source->line_number, what, detail);
+    if (detail == nullptr) {
+        fprintf(stderr, "%s: %s: line %" PRIu64 ": %s\n", reader->program, reader->path,
+                reader->line_number, what);
+    } else {
+        char quoted[QUOTE_TEXT_SIZE];
+        quote_text(detail, detail_length, quoted, sizeof(quoted));
+        fprintf(stderr, "%s: %s: line %" PRIu64 ": %s '%s'\n", reader->program, reader->path,
+                reader->line_number, what, quoted);
+    }
+    script_close(reader);
+    return SCRIPT_REFUSED;
 }
 
-// Parses one non-blank, non-comment line; prints the error and returns false
-// when it is malformed.
-bool parse_frame_line(char* line, const script_source_t* source, script_frame_t* frame)
+script_read_t refuse_word(script_reader_t* reader, const char* what, const char* word)
+{
+    return refuse_line(reader, what, word, strlen(word));
+}
+
+script_read_t refuse_file(script_reader_t* reader, const char* what)
+{
+    fprintf(stderr, "%s: %s: %s\n", reader->program, reader->path, what);
+    script_close(reader);
+    return SCRIPT_REFUSED;
+}
+
+// Parses one non-blank, non-comment line (NUL-terminated, `length` bytes);
+// refuses it when it is malformed.
+script_read_t parse_frame_line(script_reader_t* reader, char* line, size_t length,
+                               script_frame_t* frame)
 {
     memset(frame, 0, sizeof(*frame));
     char* cursor = line;
@@ -89,12 +76,10 @@ bool parse_frame_line(char* line, const script_source_t* source, script_frame_t*
     char* keys_word = nullptr;
     char* extra_word = nullptr;
     if (!next_word(&cursor, &dt_word) || !next_word(&cursor, &keys_word)) {
-        script_error(source, "expected DT and KEYS, got", line);
-        return false;
+        return refuse_line(reader, "expected DT and KEYS, got", line, length);
     }
     if (next_word(&cursor, &extra_word)) {
-        script_error(source, "unexpected text after KEYS:", extra_word);
-        return false;
+        return refuse_word(reader, "unexpected text after KEYS:", extra_word);
     }
 
     // Plain decimals only: no signs, hexadecimal, infinities or NaNs.
@@ -110,22 +95,20 @@ bool parse_frame_line(char* line, const script_source_t* source, script_frame_t*
     f64 dt = decimal ? strtod(dt_word, &end) : 0.0;
     if (!decimal || end == dt_word || *end != '\0' || errno == ERANGE || !std::isfinite(dt) ||
         dt < 0.0 || dt > SCRIPT_MAX_FRAME_SECONDS) {
-        script_error(source, "DT is not a number of seconds from 0 to 86400:", dt_word);
-        return false;
+        return refuse_word(reader, "DT is not a number of seconds from 0 to 86400:", dt_word);
     }
     frame->dt_seconds = dt;
 
     if (strcmp(keys_word, "-") == 0) {
-        return true;
+        return SCRIPT_FRAME;
     }
     const char* name = keys_word;
     for (;;) {
         const char* comma = strchr(name, ',');
-        size_t length = comma ? (size_t)(comma - name) : strlen(name);
-        i32 button = button_by_name(name, length);
+        size_t name_length = comma ? (size_t)(comma - name) : strlen(name);
+        i32 button = button_by_name(name, name_length);
         if (button < 0) {
-            script_error(source, "unknown button in", keys_word);
-            return false;
+            return refuse_word(reader, "unknown button in", keys_word);
         }
         frame->held |= button_bit(button);
         if (!comma) {
@@ -133,32 +116,142 @@ bool parse_frame_line(char* line, const script_source_t* source, script_frame_t*
         }
         name = comma + 1;
     }
+    return SCRIPT_FRAME;
+}
+
+enum line_t : i32 {
+    LINE_READ = 0,
+    LINE_NONE, // the file has ended
+    LINE_BAD,  // refused, and printed
+};
+
+// The next line of the file, NUL-terminated in the reader's buffer, without
+// its line end; `length` bytes (a NUL inside makes strlen shorter).
+line_t next_line(script_reader_t* reader, char** line, size_t* length)
+{
+    // Enough to find "\r\n" after a line of the greatest length.
+    const size_t SEARCHED = SCRIPT_MAX_LINE_BYTES + 2; // bytes
+    for (;;) {
+        char* begin = reader->buffer + reader->start;
+        const size_t available = reader->end - reader->start;
+        const char* newline = static_cast<const char*>(
+            memchr(begin, '\n', available < SEARCHED ? available : SEARCHED));
+        size_t used = 0;
+        if (newline != nullptr) {
+            *length = size_t(newline - begin);
+            used = *length + 1;
+        } else if (available >= SEARCHED || (reader->file_ended && available > 0)) {
+            // The whole bound without a line end, or the file's unended last line.
+            *length = available;
+            used = available;
+        } else if (reader->file_ended) {
+            return LINE_NONE;
+        }
+        if (used > 0) {
+            reader->line_number += 1;
+            if (*length > 0 && begin[*length - 1] == '\r') {
+                *length -= 1;
+            }
+            if (*length > SCRIPT_MAX_LINE_BYTES) {
+                char what[96];
+                snprintf(what, sizeof(what), "longer than %u bytes, starting",
+                         unsigned(SCRIPT_MAX_LINE_BYTES));
+                refuse_line(reader, what, begin, SCRIPT_QUOTE_BYTES + 1);
+                return LINE_BAD;
+            }
+            begin[*length] = '\0';
+            reader->start += used;
+            *line = begin;
+            return LINE_READ;
+        }
+        // Keep the unused bytes, then fill the rest of the buffer.
+        if (reader->start > 0) {
+            memmove(reader->buffer, begin, available);
+            reader->start = 0;
+            reader->end = available;
+        }
+        const size_t got =
+            fread(reader->buffer + reader->end, 1, SCRIPT_BUFFER_BYTES - reader->end, reader->file);
+        reader->end += got;
+        if (got == 0) {
+            if (ferror(reader->file)) {
+                char what[160];
+                snprintf(what, sizeof(what), "cannot read: %s", strerror(errno));
+                refuse_file(reader, what);
+                return LINE_BAD;
+            }
+            reader->file_ended = true;
+        }
+    }
+}
+
+// Back to the start of the file, for the run after the check.
+bool rewind_reader(script_reader_t* reader)
+{
+    if (fseek(reader->file, 0, SEEK_SET) != 0) {
+        return false;
+    }
+    clearerr(reader->file);
+    reader->line_number = 0;
+    reader->frames_read = 0;
+    reader->start = 0;
+    reader->end = 0;
+    reader->file_ended = false;
     return true;
 }
 
 } // namespace
 
-bool read_script(const char* program, const char* path, std::vector<script_frame_t>* frames)
+void quote_text(const char* text, size_t length, char* out, size_t out_size)
 {
-    FILE* file = fopen(path, "rb");
-    if (!file) {
-        fprintf(stderr, "%s: cannot open '%s': %s\n", program, path, strerror(errno));
-        return false;
-    }
-    script_source_t source = {program, path, 0};
-    char* line = nullptr;
-    size_t capacity = 0;
-    bool ok = true;
-    ssize_t length;
-    while ((length = getline(&line, &capacity, file)) >= 0) {
-        source.line_number += 1;
-        while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) {
-            line[--length] = '\0';
+    const char* HEX = "0123456789abcdef";
+    size_t written = 0;
+    const size_t shown = length < SCRIPT_QUOTE_BYTES ? length : SCRIPT_QUOTE_BYTES;
+    for (size_t i = 0; i < shown && written + 5 < out_size; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\\') {
+            out[written++] = '\\';
+            out[written++] = '\\';
+        } else if (byte >= 0x20 && byte < 0x7f) {
+            out[written++] = char(byte);
+        } else {
+            out[written++] = '\\';
+            out[written++] = 'x';
+            out[written++] = HEX[byte >> 4];
+            out[written++] = HEX[byte & 0xf];
         }
-        if ((size_t)length != strlen(line)) {
-            script_error(&source, "NUL byte in line", "");
-            ok = false;
-            break;
+    }
+    if (shown < length && written + 4 <= out_size) {
+        memcpy(out + written, "...", 3);
+        written += 3;
+    }
+    if (out_size > 0) {
+        out[written < out_size ? written : out_size - 1] = '\0';
+    }
+}
+
+script_read_t script_read_frame(script_reader_t* reader, script_frame_t* frame)
+{
+    if (reader->file == nullptr) {
+        return SCRIPT_REFUSED;
+    }
+    for (;;) {
+        char* line = nullptr;
+        size_t length = 0;
+        const line_t got = next_line(reader, &line, &length);
+        if (got == LINE_BAD) {
+            return SCRIPT_REFUSED;
+        }
+        if (got == LINE_NONE) {
+            return reader->frames_read == 0 ? refuse_file(reader, "holds no frames") : SCRIPT_END;
+        }
+        if (reader->line_number == 1 && length >= 3 && memcmp(line, "\xef\xbb\xbf", 3) == 0) {
+            return refuse_line(reader,
+                               "starts with a byte-order mark (EF BB BF); save the file without it",
+                               nullptr, 0);
+        }
+        if (strlen(line) != length) {
+            return refuse_line(reader, "holds a NUL byte:", line, length);
         }
         const char* first = line;
         while (*first == ' ' || *first == '\t') {
@@ -167,20 +260,57 @@ bool read_script(const char* program, const char* path, std::vector<script_frame
         if (*first == '\0' || *first == '#') {
             continue;
         }
-        script_frame_t frame;
-        if (!parse_frame_line(line, &source, &frame)) {
-            ok = false;
-            break;
+        const script_read_t parsed = parse_frame_line(reader, line, length, frame);
+        if (parsed == SCRIPT_FRAME) {
+            reader->frames_read += 1;
         }
-        frames->push_back(frame);
+        return parsed;
     }
-    if (ok && ferror(file)) {
-        fprintf(stderr, "%s: cannot read '%s': %s\n", program, path, strerror(errno));
-        ok = false;
+}
+
+bool script_open(script_reader_t* reader, const char* program, const char* path)
+{
+    reader->program = program;
+    reader->path = path;
+    reader->line_number = 0;
+    reader->frames_read = 0;
+    reader->frame_count = 0;
+    reader->start = 0;
+    reader->end = 0;
+    reader->file_ended = false;
+    reader->file = fopen(path, "rb");
+    if (reader->file == nullptr) {
+        fprintf(stderr, "%s: cannot open '%s': %s\n", program, path, strerror(errno));
+        return false;
     }
-    free(line);
-    fclose(file);
-    return ok;
+    // A pipe cannot be read twice: its lines are checked as they run.
+    if (fseek(reader->file, 0, SEEK_CUR) != 0) {
+        clearerr(reader->file);
+        return true;
+    }
+    script_frame_t frame;
+    script_read_t got;
+    while ((got = script_read_frame(reader, &frame)) == SCRIPT_FRAME) {
+    }
+    if (got == SCRIPT_REFUSED) {
+        return false;
+    }
+    const u64 frames = reader->frames_read;
+    if (!rewind_reader(reader)) {
+        fprintf(stderr, "%s: cannot read '%s' again: %s\n", program, path, strerror(errno));
+        script_close(reader);
+        return false;
+    }
+    reader->frame_count = frames;
+    return true;
+}
+
+void script_close(script_reader_t* reader)
+{
+    if (reader->file != nullptr) {
+        fclose(reader->file);
+        reader->file = nullptr;
+    }
 }
 
 // The KEYS word and the end of a frame line; the characters written, or -1.

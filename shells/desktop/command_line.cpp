@@ -1,6 +1,9 @@
 // The command line of tethrix (see command_line.h).
 #include "shells/desktop/command_line.h"
 
+#include "tape/script.h"
+
+#include <cstring>
 #include <getopt.h>
 
 #ifndef TETHRIX_VERSION
@@ -47,10 +50,63 @@ const struct option LONG_OPTIONS[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// A usage error in the GNU form: the line saying what is wrong, then where
+// the help is. The program is named "tethrix" whatever argv[0] says (the
+// installed command runs it under a longer path).
 int usage_error(FILE* err)
 {
-    fputs(USAGE, err);
+    fputs("Try 'tethrix --help' for more information.\n", err);
     return EXIT_USAGE;
+}
+
+// An argument as a message quotes it: shortened, nothing unprintable raw.
+const char* quoted(const char* argument, char* out, size_t out_size)
+{
+    quote_text(argument, strlen(argument), out, out_size);
+    return out;
+}
+
+const char* long_option_name(int id)
+{
+    for (const struct option* option = LONG_OPTIONS; option->name != nullptr; ++option) {
+        if (option->val == id) {
+            return option->name;
+        }
+    }
+    return "?";
+}
+
+// How many long options `word` ("--name" or "--name=VALUE") abbreviates.
+int options_abbreviated(const char* word)
+{
+    const char* name = word + 2;
+    const size_t length = strcspn(name, "=");
+    int count = 0;
+    for (const struct option* option = LONG_OPTIONS; option->name != nullptr; ++option) {
+        if (strncmp(option->name, name, length) == 0) {
+            count += 1;
+        }
+    }
+    return count;
+}
+
+// What getopt_long refused, said in one line.
+void say_bad_option(int id, const char* word, FILE* err)
+{
+    char text[QUOTE_TEXT_SIZE];
+    if (id == ':') {
+        fprintf(err, "tethrix: option '--%s' requires an argument\n", long_option_name(optopt));
+    } else if (optopt >= OPTION_FULLSCREEN) {
+        fprintf(err, "tethrix: option '--%s' doesn't allow an argument\n",
+                long_option_name(optopt));
+    } else if (optopt != 0) {
+        char letter[2] = {char(optopt), '\0'};
+        fprintf(err, "tethrix: invalid option -- '%s'\n", quoted(letter, text, sizeof(text)));
+    } else if (strncmp(word, "--", 2) == 0 && word[2] != '=' && options_abbreviated(word) > 1) {
+        fprintf(err, "tethrix: option '%s' is ambiguous\n", quoted(word, text, sizeof(text)));
+    } else {
+        fprintf(err, "tethrix: unrecognized option '%s'\n", quoted(word, text, sizeof(text)));
+    }
 }
 
 } // namespace
@@ -64,14 +120,15 @@ int read_command_line(int argc, char** argv, command_line_t* options, FILE* out,
 {
     *options = {};
     // getopt keeps its place in globals: start over, for callers that read
-    // more than one command line (the tests). Its own messages ("unrecognized
-    // option", "requires an argument") go to standard error, before the usage.
+    // more than one command line (the tests). Its own messages would name
+    // argv[0]: the program says what is wrong itself.
     optind = 0;
-    opterr = 1;
+    opterr = 0;
     int id = 0;
     // The leading "+" stops at the first non-option, which is then refused:
-    // the options are never reordered behind the caller's back.
-    while ((id = getopt_long(argc, argv, "+", LONG_OPTIONS, nullptr)) != -1) {
+    // the options are never reordered behind the caller's back. The ":"
+    // tells a missing argument from an unknown option.
+    while ((id = getopt_long(argc, argv, "+:", LONG_OPTIONS, nullptr)) != -1) {
         switch (id) {
         case OPTION_FULLSCREEN:
             options->fullscreen = true;
@@ -92,11 +149,14 @@ int read_command_line(int argc, char** argv, command_line_t* options, FILE* out,
             fprintf(out, "tethrix %s\n", TETHRIX_VERSION);
             return 0;
         default:
+            say_bad_option(id, argv[optind - 1], err);
             return usage_error(err);
         }
     }
     if (optind < argc) {
-        fprintf(err, "tethrix: unexpected argument '%s'\n", argv[optind]);
+        char text[QUOTE_TEXT_SIZE];
+        fprintf(err, "tethrix: unexpected argument '%s'\n",
+                quoted(argv[optind], text, sizeof(text)));
         return usage_error(err);
     }
     if (options->record_path != nullptr && options->play_path != nullptr) {

@@ -3,7 +3,8 @@
 // "--" ending the options). --help prints the usage on standard output and
 // --version the name and version, both ending with status 0; an unknown
 // option, a missing argument, a stray argument or --record with --play print
-// the usage on standard error and end with status 2. No options: the program
+// two lines on standard error in the GNU form, "tethrix: " and what is wrong,
+// then "Try 'tethrix --help' for more information.", and end with status 2. No options: the program
 // runs as it always has. Main thread, before start-up; the paths point into
 // argv.
 #pragma once

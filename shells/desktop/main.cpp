@@ -19,7 +19,28 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The game reads its pictures and sounds from data/ in the working
+// directory; started elsewhere, one line says where it looked and how to
+// start it, before the loaders name each file they cannot read.
+static void say_where_data_is_missing()
+{
+    struct stat status = {};
+    if (stat("data", &status) == 0 && S_ISDIR(status.st_mode)) {
+        return;
+    }
+    const size_t DIRECTORY_NAME_SIZE = 4096; // bytes
+    static char directory[DIRECTORY_NAME_SIZE];
+    if (getcwd(directory, sizeof(directory)) == nullptr) {
+        snprintf(directory, sizeof(directory), "the working directory");
+    }
+    fprintf(stderr,
+            "tethrix: no data/ folder in %s: start the game with the installed command "
+            "'tethrix', or from the top of its source tree (tools/run.sh)\n",
+            directory);
+}
 
 int main(int argc, char** argv)
 {
@@ -32,16 +53,15 @@ int main(int argc, char** argv)
         return status;
     }
 
-    // Read or created before any window opens; kept for the whole run.
-    static std::vector<script_frame_t>* tape_frames = new std::vector<script_frame_t>();
+    // Checked or created before any window opens; kept for the whole run.
+    static script_reader_t tape_reader;
     if (options.play_path != nullptr) {
-        static const char* play_path = nullptr; // kept, like the frames
+        static const char* play_path = nullptr; // kept, like the reader
         play_path = path_from_start_directory(options.play_path);
-        if (!tape_read(play_path, tape_frames)) {
+        if (!tape_open(&tape_reader, play_path)) {
             return EXIT_USAGE;
         }
-        player.frames = tape_frames->data();
-        player.frame_count = u32(tape_frames->size());
+        player.reader = &tape_reader;
         shell.player = &player;
     }
     if (options.record_path != nullptr) {
@@ -52,8 +72,10 @@ int main(int argc, char** argv)
         shell.recorder = &recorder;
     }
 
+    say_where_data_is_missing();
     const shell_seams_t seams = shell_real_seams();
     if (!shell_startup(&shell, &seams)) {
+        tape_finish(&recorder);
         return 1;
     }
     if (options.fullscreen) {
@@ -64,9 +86,11 @@ int main(int argc, char** argv)
         switch (shell_run_pass(&shell, &seams)) {
         case SHELL_QUIT:
             // Closing the window: nothing else is released or drawn.
+            tape_finish(&recorder);
             shell_fade_out_audio();
             exit(0);
         case SHELL_STOP:
+            tape_finish(&recorder);
             shell_fade_out_audio();
             return 0;
         case SHELL_CONTINUE:

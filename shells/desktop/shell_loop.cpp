@@ -202,37 +202,82 @@ static void draw_tape_end(shell_t* shell)
                       TEXT_SCALE, TEXT_SCALE, WHITE, TEXT_THICKNESS);
 }
 
+// Escape held, or Back and Start held long enough, while a tape plays: the
+// play ends.
+static bool play_asked_to_end(shell_t* shell, f64 now)
+{
+    merged_input_tick(&shell->merged, nullptr, now);
+    return (merged_held(&shell->merged) & button_bit(BUTTON_ESCAPE)) != 0;
+}
+
+// Waits until `deadline` (s, monotonic clock), however far off the tape puts
+// it, in sleeps of at most PLAY_WAIT_SLICE_SECONDS with the events drained
+// after each: closing the window (or SIGTERM, which SDL turns into the same
+// event) and Escape end the play within one slice. SHELL_CONTINUE once the
+// deadline has come.
+static shell_pass_result_t wait_for_frame_time(shell_t* shell, const shell_seams_t* seams,
+                                               f64 deadline)
+{
+    // The sleep's deadline is cut to whole nanoseconds: a clock reading that
+    // close counts as the deadline.
+    const f64 CLOCK_STEP_SECONDS = 2e-9; // s
+    for (;;) {
+        const f64 now = shell_monotonic_seconds(seams);
+        if (play_asked_to_end(shell, now)) {
+            seams->delete_context(shell->context);
+            return SHELL_STOP;
+        }
+        if (now + CLOCK_STEP_SECONDS >= deadline) {
+            return SHELL_CONTINUE;
+        }
+        sleep_until_seconds(seams, deadline - now > PLAY_WAIT_SLICE_SECONDS
+                                       ? now + PLAY_WAIT_SLICE_SECONDS
+                                       : deadline);
+        SDL_Event event;
+        while (seams->poll_event(&event)) {
+            if (!shell_handle_event(shell, seams, &event)) {
+                return SHELL_QUIT;
+            }
+        }
+    }
+}
+
 // A pass while a tape plays: the keyboard and the controllers only end it
-// (Escape, or Back and Start held); the game runs the tape's next frame with
-// the tape's frame time and is shown when the tape says. After the last frame
-// the picture stays, with a line saying so: the game is drawn again with no
-// time passing and nothing held.
+// (Escape, or Back and Start held); the game runs the tape's next frame, read
+// from the tape now, with the tape's frame time, and is shown when the tape
+// says. After the last frame (or a line that turned out bad, named on
+// standard error) the picture stays, with a line saying so: the game is drawn
+// again with no time passing and nothing held.
 static shell_pass_result_t run_play_pass(shell_t* shell, const shell_seams_t* seams, f64 now)
 {
     tape_player_t* player = shell->player;
-    merged_input_tick(&shell->merged, nullptr, now);
-    if ((merged_held(&shell->merged) & button_bit(BUTTON_ESCAPE)) != 0) {
+    if (play_asked_to_end(shell, now)) {
         seams->delete_context(shell->context);
         return SHELL_STOP;
     }
 
     f64 dt_seconds = 0.0;
-    if (!player->ended && player->next_frame < player->frame_count) {
-        const script_frame_t* frame = &player->frames[player->next_frame];
+    script_frame_t frame = {};
+    const bool has_frame = !player->ended && player->reader != nullptr &&
+                           script_read_frame(player->reader, &frame) == SCRIPT_FRAME;
+    if (has_frame) {
         if (player->next_frame == 0) {
             player->origin = now;
         } else {
-            player->tape_seconds += frame->dt_seconds;
+            player->tape_seconds += frame.dt_seconds;
         }
         player->next_frame += 1;
-        apply_held_buttons(&shell->input, shell->applied_held, frame->held);
-        shell->applied_held = frame->held;
-        dt_seconds = frame->dt_seconds;
+        apply_held_buttons(&shell->input, shell->applied_held, frame.held);
+        shell->applied_held = frame.held;
+        dt_seconds = frame.dt_seconds;
         player->next_deadline = player->origin + player->tape_seconds;
     } else {
         if (!player->ended) {
             player->ended = true;
             player->next_deadline = now;
+            if (player->reader != nullptr) {
+                script_close(player->reader);
+            }
         }
         shell->input = {};
         shell->applied_held = 0;
@@ -244,13 +289,17 @@ static shell_pass_result_t run_play_pass(shell_t* shell, const shell_seams_t* se
     if (!keep_going) {
         // The run on the tape quit here: its last frame stays on screen.
         player->ended = true;
+        if (player->reader != nullptr) {
+            script_close(player->reader);
+        }
         return SHELL_CONTINUE;
     }
     if (player->ended) {
         draw_tape_end(shell);
     }
-    if (now < player->next_deadline) {
-        sleep_until_seconds(seams, player->next_deadline);
+    const shell_pass_result_t waited = wait_for_frame_time(shell, seams, player->next_deadline);
+    if (waited != SHELL_CONTINUE) {
+        return waited;
     }
     seams->swap_window(shell->window);
     shell->previous_time = now;

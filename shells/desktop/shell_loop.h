@@ -85,6 +85,11 @@ void shell_set_pacing(shell_t* shell, i32 refresh_hz, bool pace_from_start);
 
 constexpr i32 SHORT_FRAMES_TO_PACE = 60; // frames, one second at 60 Hz
 
+// While a tape plays, the longest sleep between two drains of the events, so
+// that a long frame on the tape never keeps Escape or closing the window
+// waiting.
+constexpr f64 PLAY_WAIT_SLICE_SECONDS = 0.05; // s
+
 // True when key and controller events go to the game's input as they come;
 // false while recording or playing a tape, which pass it once per frame.
 bool shell_takes_events(const shell_t* shell);
@@ -98,5 +103,8 @@ bool shell_handle_event(shell_t* shell, const shell_seams_t* seams, const SDL_Ev
 // the measured time between game calls. While recording, the buttons held as
 // the frame starts go to the game (then F11 is acted on) and the frame is
 // recorded after the game call; while playing, the pass runs the tape's next
-// frame instead, and F11 does nothing.
+// frame instead, and F11 does nothing; the wait for the frame's time drains
+// the events at least every PLAY_WAIT_SLICE_SECONDS, and ends the pass at
+// once (SHELL_STOP after Escape, SHELL_QUIT after closing the window) when
+// they say so.
 shell_pass_result_t shell_run_pass(shell_t* shell, const shell_seams_t* seams);

@@ -9,12 +9,18 @@
 
 #include <errno.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
 {
+
+constexpr i64 SECOND = 1000000000; // ns
+constexpr i64 MS = 1000000;        // ns
 
 struct game_call_t {
     void* memory;
@@ -49,12 +55,26 @@ struct fake_world_t {
     std::vector<timespec> sleep_deadlines;
     std::vector<int> sleep_flags;
     std::deque<int> sleep_results; // 0 when empty
+    // A clock that only sleeps move: read_clock gives now_ns and a sleep
+    // sets it to its deadline. Timed events come out of the queue once the
+    // clock has reached their time; swaps and sleeps note when they came.
+    bool clock_follows_sleep = false;
+    i64 now_ns = 0;
+    std::deque<std::pair<i64, SDL_Event>> timed_events;
+    std::vector<i64> swap_times;
+    std::vector<i64> sleep_lengths; // ns from the clock's reading to the deadline
 };
 
 fake_world_t* world = nullptr;
 
 int fake_poll_event(SDL_Event* event)
 {
+    if (world->events.empty() && !world->timed_events.empty() &&
+        world->timed_events.front().first <= world->now_ns) {
+        *event = world->timed_events.front().second;
+        world->timed_events.pop_front();
+        return 1;
+    }
     if (world->events.empty()) {
         return 0;
     }
@@ -78,6 +98,7 @@ int fake_set_fullscreen(SDL_Window* window, u32 flags)
 void fake_swap_window(SDL_Window*)
 {
     world->swaps += 1;
+    world->swap_times.push_back(world->now_ns);
 }
 
 void fake_get_window_size(SDL_Window*, int* width, int* height)
@@ -94,6 +115,12 @@ void fake_delete_context(SDL_GLContext context)
 int fake_read_clock(clockid_t clock, struct timespec* time)
 {
     world->clocks_read.push_back(clock);
+    if (world->clock_follows_sleep) {
+        const i64 NANOSECONDS_PER_SECOND = 1000000000;
+        *time = timespec{time_t(world->now_ns / NANOSECONDS_PER_SECOND),
+                         long(world->now_ns % NANOSECONDS_PER_SECOND)};
+        return 0;
+    }
     EXPECT_FALSE(world->clock_readings.empty()) << "the clock was read more often than scripted";
     if (world->clock_readings.empty()) {
         *time = {};
@@ -109,6 +136,11 @@ int fake_sleep_until(clockid_t clock, int flags, const struct timespec* deadline
     EXPECT_EQ(clock, CLOCK_MONOTONIC);
     world->sleep_flags.push_back(flags);
     world->sleep_deadlines.push_back(*deadline);
+    if (world->clock_follows_sleep) {
+        const i64 until = i64(deadline->tv_sec) * 1000000000 + i64(deadline->tv_nsec);
+        world->sleep_lengths.push_back(until - world->now_ns);
+        world->now_ns = std::max(world->now_ns, until);
+    }
     if (world->sleep_results.empty()) {
         return 0;
     }
@@ -230,6 +262,34 @@ protected:
         }
     }
 
+    // Plays the tape `content` from a scratch file, read as the shell reads it.
+    void load_tape(const std::string& content)
+    {
+        char path[] = "/tmp/tethrix-tape-XXXXXX";
+        const int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, content.data(), content.size()), ssize_t(content.size()));
+        close(fd);
+        ASSERT_TRUE(script_open(&tape_reader, "shell_loop_test", path));
+        unlink(path);
+        player.reader = &tape_reader;
+        shell.player = &player;
+    }
+
+    // With the clock that sleeps move, starting at 10 s: one pass per entry
+    // of `drains`, each pass's own work taking 0.01 s.
+    void run_play_passes(const std::vector<std::vector<SDL_Event>>& drains)
+    {
+        fake.clock_follows_sleep = true;
+        fake.now_ns = 10 * SECOND;
+        shell_start_clock(&shell, &seams);
+        for (const std::vector<SDL_Event>& drain : drains) {
+            fake.now_ns += 10 * MS;
+            fake.events.assign(drain.begin(), drain.end());
+            results.push_back(shell_run_pass(&shell, &seams));
+        }
+    }
+
     static timespec at(i64 nanoseconds)
     {
         const i64 NANOSECONDS_PER_SECOND = 1000000000;
@@ -250,6 +310,8 @@ protected:
     alignas(16) u8 render_block[64] = {};
     alignas(16) u8 game_memory[64] = {};
     std::vector<shell_pass_result_t> results;
+    script_reader_t tape_reader = {};
+    tape_player_t player = {};
 };
 
 TEST_F(ShellLoop, MonotonicSecondsAreWholeSecondsPlusNanosecondsInDouble)
@@ -430,9 +492,6 @@ TEST_F(ShellLoop, TheToggleClearsOnlyTheCountOfF11)
     EXPECT_TRUE(button_pressed(seen.buttons[BUTTON_LEFT]));
 }
 
-constexpr i64 SECOND = 1000000000; // ns
-constexpr i64 MS = 1000000;        // ns
-
 TEST_F(ShellLoop, AnUnsetSwapIntervalPacesEveryFrameToTheNextRefreshBoundary)
 {
     // 60 Hz from a start at 10 s: boundaries every 16.666... ms. A frame that
@@ -541,15 +600,11 @@ TEST_F(ShellLoop, ATapePlaysAtItsPaceWithTheKeyboardLeftOut)
 {
     const u32 Z = button_bit(BUTTON_Z);
     const u32 LEFT = button_bit(BUTTON_LEFT);
-    const script_frame_t frames[] = {{0.02, Z}, {0.5, 0}, {0.25, LEFT}};
-    tape_player_t player = {};
-    player.frames = frames;
-    player.frame_count = 3;
-    shell.player = &player;
+    load_tape("# tethrix tape 1\n0.02 z\n0.5 -\n0.25 left\n");
     shell.services.submit_commands = count_commands;
     submitted_commands = 0;
     // Keys go down during the tape; Escape ends the play after it.
-    run_passes({{down(SDLK_z)}, {down(SDLK_RIGHT)}, {up(SDLK_z)}, {}, {down(SDLK_ESCAPE)}});
+    run_play_passes({{down(SDLK_z)}, {down(SDLK_RIGHT)}, {up(SDLK_z)}, {}, {down(SDLK_ESCAPE)}});
 
     ASSERT_EQ(fake.game_calls.size(), 4u);
     const f64 expected_dt[] = {0.02, 0.5, 0.25, 0.0};
@@ -570,30 +625,72 @@ TEST_F(ShellLoop, ATapePlaysAtItsPaceWithTheKeyboardLeftOut)
     // pass reads the clock at 10.01 s, the tape's second frame is due 0.5 s
     // later, its third 0.25 s after that; then the last picture is redrawn
     // one refresh after the other (60 Hz when the display does not say).
-    ASSERT_EQ(fake.sleep_deadlines.size(), 3u);
-    const i64 expected_deadlines[] = {10510000000, 10760000000, 10040000000 + 16666667};
-    for (size_t i = 0; i < 3; ++i) {
-        EXPECT_NEAR(nanoseconds_of(fake.sleep_deadlines[i]), expected_deadlines[i], 1) << i;
+    const std::vector<i64> expected_swaps = {10010 * MS, 10510 * MS, 10760 * MS,
+                                             10770 * MS + SECOND / 60};
+    ASSERT_EQ(fake.swap_times.size(), expected_swaps.size());
+    for (size_t i = 0; i < expected_swaps.size(); ++i) {
+        EXPECT_NEAR(fake.swap_times[i], expected_swaps[i], 1) << i;
+    }
+    // The waits sleep to absolute deadlines, never longer than a slice.
+    EXPECT_GE(fake.sleep_lengths.size(), 10u + 5u + 1u);
+    for (size_t i = 0; i < fake.sleep_lengths.size(); ++i) {
+        EXPECT_LE(fake.sleep_lengths[i], 50 * MS) << i;
         EXPECT_EQ(fake.sleep_flags[i], TIMER_ABSTIME);
     }
     // After the tape the shell writes its line over the picture.
     EXPECT_GT(submitted_commands, 0);
-    EXPECT_EQ(fake.swaps, 4);
     ASSERT_EQ(results.size(), 5u);
     EXPECT_EQ(results[4], SHELL_STOP);
     EXPECT_EQ(fake.deleted_contexts.size(), 1u);
 }
 
+// A frame of a day on the tape (a paused recording makes such frames) must
+// not keep the player waiting: what comes during the wait is acted on
+// within one slice.
+TEST_F(ShellLoop, ALongFrameOnTheTapeEndsAtOnceOnEscapeOrClosing)
+{
+    struct ending_t {
+        const char* name;
+        SDL_Event event;
+        shell_pass_result_t result;
+        size_t deleted_contexts;
+    };
+    const ending_t endings[] = {
+        {"escape", down(SDLK_ESCAPE), SHELL_STOP, 1},
+        {"closing the window, or SIGTERM", quit_event(), SHELL_QUIT, 0},
+    };
+    for (const ending_t& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        fake = {};
+        world = &fake;
+        shell.merged = {};
+        shell.input = {};
+        shell.applied_held = 0;
+        player = {};
+        results.clear();
+        load_tape("0.02 -\n86400 -\n0.02 -\n");
+        const i64 arrives = 13 * SECOND + 7 * MS;
+        fake.timed_events.push_back({arrives, ending.event});
+        run_play_passes({{}, {}});
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_EQ(results[1], ending.result);
+        EXPECT_GE(fake.now_ns, arrives);
+        EXPECT_LE(fake.now_ns, arrives + 50 * MS);
+        EXPECT_EQ(fake.swaps, 1); // the long frame is never shown
+        EXPECT_EQ(fake.deleted_contexts.size(), ending.deleted_contexts);
+        for (i64 length : fake.sleep_lengths) {
+            EXPECT_LE(length, 50 * MS);
+        }
+        script_close(&tape_reader);
+    }
+}
+
 TEST_F(ShellLoop, ATapeThatQuitsKeepsItsLastPictureUntilEscape)
 {
-    const script_frame_t frames[] = {{0.02, 0}, {0.02, button_bit(BUTTON_ESCAPE)}};
-    tape_player_t player = {};
-    player.frames = frames;
-    player.frame_count = 2;
-    shell.player = &player;
+    load_tape("0.02 -\n0.02 escape\n");
     shell.services.submit_commands = count_commands;
     fake.game_results = {true, false};
-    run_passes({{}, {}, {}, {}});
+    run_play_passes({{}, {}, {}, {}});
     ASSERT_EQ(fake.game_calls.size(), 4u);
     EXPECT_EQ(fake.game_calls[2].dt_seconds, 0.0);
     EXPECT_EQ(fake.game_calls[2].input_seen.buttons[BUTTON_ESCAPE].ended_down, 0);
