@@ -29,8 +29,14 @@
 // 2048-frame buffer, which is the real mixer callback on the page's one
 // thread. Until the player's first key press or click the page has no audio
 // node, and the game plays silently. Page-side hooks are Module.tethrix*
-// functions of page.js. Everything runs on the browser's main thread; the
-// two blocks are kept for the life of the page.
+// functions of page.js.
+//
+// WebGL errors: one query per frame after the game's call
+// (renderer_check_frame); the renderer's per-call checks come on only once
+// that has seen an error.
+//
+// Everything runs on the browser's main thread; the two blocks are kept for
+// the life of the page.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -175,6 +181,7 @@ void run_frame()
         page_game_ended();
         return;
     }
+    renderer_check_frame();
     shell.previous_time = now;
 }
 

@@ -22,7 +22,13 @@
 //   missing picture        data/planet.png not served: the loader's two lines
 //                          in the console and the substitute on the quad
 //   no WebGL               a browser without it gets the page's plain text
+//   frame cost             WebGL calls counted per frame on the title and in
+//                          play (at most one error query, no location
+//                          look-ups) and the frame rate beside a bare WebGL
+//                          page's in the same browser (at least half); an
+//                          error seen turns the per-call checks on
 // Usage: node browser-suite.mjs SITE_DIR FIND_CLIP
+//   (TETHRIX_WEB_CASES=TEXT runs only the cases whose names contain TEXT)
 //   SITE_DIR   the served folder (build/web), or "none" to skip
 //   FIND_CLIP  the e2e_find_clip tool of the native build, which finds a
 //              clip's samples in a captured stereo stream
@@ -698,6 +704,143 @@ async function noWebGL(server) {
   }
 }
 
+// ------------------------------------------------------------ frame cost
+
+const MEASURE_MS = 3000; // ms of frames counted for one rate
+const RATE_SHARE = 0.5; // of the bare page's rate, the least the game may run at
+
+// Runs in the page before its scripts: counts animation frames and the
+// WebGL calls that are round trips to the GPU process (error queries and
+// location look-ups) in window.frameCost.
+function countWebGLCalls() {
+  const cost = { frames: 0, getError: 0, lookups: 0 };
+  window.frameCost = cost;
+  const proto = WebGLRenderingContext.prototype;
+  const wrap = (name, field) => {
+    const original = proto[name];
+    proto[name] = function (...args) {
+      cost[field] += 1;
+      return original.apply(this, args);
+    };
+  };
+  wrap("getError", "getError");
+  wrap("getAttribLocation", "lookups");
+  wrap("getUniformLocation", "lookups");
+  const requestFrame = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) =>
+    requestFrame((time) => {
+      cost.frames += 1;
+      callback(time);
+    });
+}
+
+// Frames a second and calls per frame over MEASURE_MS of the page's frames.
+async function measure(page) {
+  return page.evaluate(async (ms) => {
+    const cost = window.frameCost;
+    const before = { ...cost };
+    const start = performance.now();
+    await new Promise((resolve) => setTimeout(resolve, ms));
+    const seconds = (performance.now() - start) / 1000;
+    const frames = cost.frames - before.frames;
+    return {
+      rate: frames / seconds,
+      frames,
+      getError: (cost.getError - before.getError) / Math.max(frames, 1),
+      lookups: (cost.lookups - before.lookups) / Math.max(frames, 1),
+    };
+  }, MEASURE_MS);
+}
+
+// A page as cheap as WebGL gets: one full-canvas quad a frame, at the
+// game's canvas size.
+function barePage(width, height) {
+  return `<!doctype html><html><body style="margin:0">
+<canvas id="c" width="${width}" height="${height}" style="display:block"></canvas>
+<script>
+(${countWebGLCalls.toString()})();
+const gl = document.getElementById("c").getContext("webgl", { alpha: false, antialias: false });
+const shader = (type, source) => {
+  const s = gl.createShader(type);
+  gl.shaderSource(s, source);
+  gl.compileShader(s);
+  return s;
+};
+const program = gl.createProgram();
+gl.attachShader(program, shader(gl.VERTEX_SHADER, "attribute vec2 p; void main() { gl_Position = vec4(p, 0.0, 1.0); }"));
+gl.attachShader(program, shader(gl.FRAGMENT_SHADER, "precision mediump float; uniform vec4 c; void main() { gl_FragColor = c; }"));
+gl.linkProgram(program);
+gl.useProgram(program);
+const color = gl.getUniformLocation(program, "c");
+gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
+gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), gl.STATIC_DRAW);
+gl.enableVertexAttribArray(0);
+gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+let frame = 0;
+const draw = () => {
+  frame += 1;
+  gl.clearColor(0, 0, 0, 1);
+  gl.clear(gl.COLOR_BUFFER_BIT);
+  gl.uniform4f(color, (frame % 60) / 60, 0.5, 0.5, 1);
+  gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+  requestAnimationFrame(draw);
+};
+requestAnimationFrame(draw);
+</script></body></html>`;
+}
+
+// The title and play at 1280 x 720 against the bare page in the same
+// browser: at most one error query and no look-ups a frame, and at least
+// RATE_SHARE of the bare page's rate.
+async function frameCost(browser, server) {
+  const bare = await browser.newPage();
+  await bare.setViewport({ width: WIDTH, height: HEIGHT });
+  await bare.setContent(barePage(WIDTH, HEIGHT));
+  await waitUntil("the bare page's frames", () => bare.evaluate(() => window.frameCost.frames > 10));
+  const bareRate = (await measure(bare)).rate;
+  await bare.close();
+
+  const page = await openGame(browser, server, WIDTH, HEIGHT, countWebGLCalls);
+  const [planetX, planetY] = at(-0.125, 0.09375);
+  await waitUntil("the title screen", async () =>
+    !near(pixel(await canvasShot(page), planetX, planetY), BLACK, 8));
+  const title = await measure(page);
+  const [strokeX, strokeY] = at(-0.5, 0.2); // the title's first stroke, white until play
+  await press(page, "z");
+  await waitUntil("play to start", async () =>
+    !near(pixel(await canvasShot(page), strokeX, strokeY), WHITE, 60));
+  const play = await measure(page);
+  const show = (what, m) =>
+    `${what} ${m.rate.toFixed(1)} frames/s, ${m.getError.toFixed(2)} error queries and ` +
+    `${m.lookups.toFixed(2)} look-ups a frame`;
+  console.log(`     bare WebGL page ${bareRate.toFixed(1)} frames/s; ${show("title", title)}; ` +
+    show("play", play));
+  for (const [what, m] of [["the title", title], ["play", play]]) {
+    if (m.frames < 10) {
+      fail(`${what}: only ${m.frames} frames in ${MEASURE_MS} ms`);
+    }
+    if (m.getError > 1 || m.lookups > 0) {
+      fail(`${what}: ${show(what, m)}; at most 1 error query and no look-ups`);
+    }
+    if (m.rate < bareRate * RATE_SHARE) {
+      fail(`${what} runs at ${m.rate.toFixed(1)} frames/s, under ${RATE_SHARE} of the bare ` +
+        `page's ${bareRate.toFixed(1)}`);
+    }
+  }
+
+  // An error of the page's own making: the frame's one query sees it, says
+  // so, and from then on every call is checked, to name the failing one.
+  await page.evaluate(() => document.getElementById("canvas").getContext("webgl").bindBuffer(0x1234, null));
+  const line = "frame: GL_INVALID_ENUM (checking every call from now on)";
+  await waitUntil("the frame's check to report the error", () => page.lines.includes(line));
+  const checked = await measure(page);
+  if (checked.getError <= 1) {
+    fail(`after an error only ${checked.getError.toFixed(2)} error queries a frame`);
+  }
+  expectNoProblems(page);
+  await page.close();
+}
+
 // ------------------------------------------------------------ run
 
 const server = await serve(site);
@@ -706,10 +849,13 @@ const cases = [
   ["title, play and sound", () => titlePlayAndSound(browser, server)],
   ["controller and resize", () => controllerAndResize(browser, server)],
   ["missing picture", () => missingPicture(browser)],
+  ["frame cost", () => frameCost(browser, server)],
   ["no WebGL", () => noWebGL(server)],
 ];
+// TETHRIX_WEB_CASES, when set, runs only the cases whose names contain it.
+const only = process.env.TETHRIX_WEB_CASES || "";
 let failures = 0;
-for (const [name, run] of cases) {
+for (const [name, run] of cases.filter(([name]) => name.includes(only))) {
   const start = Date.now();
   try {
     await run();
