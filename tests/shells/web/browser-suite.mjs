@@ -27,6 +27,15 @@
 //                          look-ups) and the frame rate beside a bare WebGL
 //                          page's in the same browser (at least half); an
 //                          error seen turns the per-call checks on
+//   sound before a gesture a controller's jump before the first click is
+//                          dropped, not heard when the click starts the sound
+//   touch, portrait        an emulated phone (390 x 844, touch): the picture
+//                          on top, the controls below; a tap on Jump starts
+//                          play with the jump's sound; a finger sliding off
+//                          Right lets go; Right held runs to the floor heart
+//   touch, landscape       844 x 390: the picture between the controls, the
+//                          footer behind a button; Right and Jump held
+//                          together run and jump
 // Usage: node browser-suite.mjs SITE_DIR FIND_CLIP
 //   (TETHRIX_WEB_CASES=TEXT runs only the cases whose names contain TEXT)
 //   SITE_DIR   the served folder (build/web), or "none" to skip
@@ -791,30 +800,43 @@ requestAnimationFrame(draw);
 
 // The title and play at 1280 x 720 against the bare page in the same
 // browser: at most one error query and no look-ups a frame, and at least
-// RATE_SHARE of the bare page's rate.
+// RATE_SHARE of the bare page's rate. A tab behind another gets no frames,
+// so the two take turns in front, the bare page measured right before and
+// after each of the game's measurements (the machine's load changes).
 async function frameCost(browser, server) {
   const bare = await browser.newPage();
   await bare.setViewport({ width: WIDTH, height: HEIGHT });
   await bare.setContent(barePage(WIDTH, HEIGHT));
   await waitUntil("the bare page's frames", () => bare.evaluate(() => window.frameCost.frames > 10));
-  const bareRate = (await measure(bare)).rate;
-  await bare.close();
+  const measureBare = async () => {
+    await bare.bringToFront();
+    return (await measure(bare)).rate;
+  };
 
   const page = await openGame(browser, server, WIDTH, HEIGHT, countWebGLCalls);
   const [planetX, planetY] = at(-0.125, 0.09375);
   await waitUntil("the title screen", async () =>
     !near(pixel(await canvasShot(page), planetX, planetY), BLACK, 8));
-  const title = await measure(page);
+  const bareRates = [await measureBare()];
+  const inFront = async () => {
+    await page.bringToFront();
+    const game = await measure(page);
+    bareRates.push(await measureBare());
+    game.bareRate = (bareRates.at(-1) + bareRates.at(-2)) / 2;
+    await page.bringToFront();
+    return game;
+  };
+  const title = await inFront();
   const [strokeX, strokeY] = at(-0.5, 0.2); // the title's first stroke, white until play
   await press(page, "z");
   await waitUntil("play to start", async () =>
     !near(pixel(await canvasShot(page), strokeX, strokeY), WHITE, 60));
-  const play = await measure(page);
+  const play = await inFront();
+  await bare.close();
   const show = (what, m) =>
-    `${what} ${m.rate.toFixed(1)} frames/s, ${m.getError.toFixed(2)} error queries and ` +
-    `${m.lookups.toFixed(2)} look-ups a frame`;
-  console.log(`     bare WebGL page ${bareRate.toFixed(1)} frames/s; ${show("title", title)}; ` +
-    show("play", play));
+    `${what} ${m.rate.toFixed(1)} frames/s (bare page ${m.bareRate.toFixed(1)}), ` +
+    `${m.getError.toFixed(2)} error queries and ${m.lookups.toFixed(2)} look-ups a frame`;
+  console.log(`     ${show("title", title)}; ${show("play", play)}`);
   for (const [what, m] of [["the title", title], ["play", play]]) {
     if (m.frames < 10) {
       fail(`${what}: only ${m.frames} frames in ${MEASURE_MS} ms`);
@@ -822,9 +844,9 @@ async function frameCost(browser, server) {
     if (m.getError > 1 || m.lookups > 0) {
       fail(`${what}: ${show(what, m)}; at most 1 error query and no look-ups`);
     }
-    if (m.rate < bareRate * RATE_SHARE) {
+    if (m.rate < m.bareRate * RATE_SHARE) {
       fail(`${what} runs at ${m.rate.toFixed(1)} frames/s, under ${RATE_SHARE} of the bare ` +
-        `page's ${bareRate.toFixed(1)}`);
+        `page's ${m.bareRate.toFixed(1)}`);
     }
   }
 
@@ -841,6 +863,241 @@ async function frameCost(browser, server) {
   await page.close();
 }
 
+// ------------------------------------------------------------ sound before a gesture
+
+// The mixer's buffers that the page kept, as one stream of bytes (typed
+// arrays do not cross as such: they come as one base64 text).
+async function mixedBytes(page) {
+  const text = await page.evaluate(() => {
+    let bytes = "";
+    for (const chunk of window.tethrixPage.mixed) {
+      const view = new Uint8Array(chunk.buffer, chunk.byteOffset, chunk.byteLength);
+      for (let i = 0; i < view.length; i++) {
+        bytes += String.fromCharCode(view[i]);
+      }
+    }
+    return btoa(bytes);
+  });
+  return Buffer.from(text, "base64");
+}
+
+const MIXED_BUFFERS_AFTER_START = 8; // 2048-frame buffers, longer than data/jump.wav
+
+// A controller starts play with a jump before any gesture, so the page has
+// no sound yet: that jump is dropped, not heard when a click starts the
+// sound; a jump after it is heard.
+async function soundBeforeGesture(browser, server) {
+  const page = await openGame(browser, server, SMALL_WIDTH, SMALL_HEIGHT, installScriptedPad);
+  const pad = (call, ...args) => page.evaluate((c, a) => window.scriptedPad[c](...a), call, args);
+  const [strokeX, strokeY] = atSmall(-0.5, 0.2); // the title's first stroke
+  const titleShows = async () => near(pixel(await canvasShot(page), strokeX, strokeY), WHITE, 60);
+  await waitUntil("the title screen", titleShows);
+  await pad("connect");
+  await pad("button", 0, true);
+  await waitUntil("A to start play (and jump)", async () => !(await titleShows()));
+  await pad("button", 0, false);
+
+  await page.evaluate(() => {
+    window.tethrixPage.mixed = [];
+  });
+  await page.click("#sound");
+  await waitUntil(`${MIXED_BUFFERS_AFTER_START} buffers from the mixer`, () =>
+    page.evaluate((n) => window.tethrixPage.mixed.length >= n, MIXED_BUFFERS_AFTER_START));
+  const jumpClip = path.join(site, "data/jump.wav");
+  const early = clipFrame(await mixedBytes(page), jumpClip);
+  if (early >= 0) {
+    fail(`the jump from before the click sounds at frame ${early} of the sound that started with it`);
+  }
+  await press(page, "z");
+  await waitUntil("the jump after the click in the mixer's output", async () =>
+    clipFrame(await mixedBytes(page), jumpClip) >= 0);
+  expectNoProblems(page);
+  await page.close();
+}
+
+// ------------------------------------------------------------ touch
+
+const PORTRAIT = { width: 390, height: 844 };
+const LANDSCAPE = { width: 844, height: 390 };
+const PHONE_RATIO = 2; // device pixels to a CSS pixel
+const CONTROLS = ["Left", "Right", "Up", "Down", "Jump", "Hook", "Reel"];
+
+// The page in an emulated phone of the given CSS size, with touch, running,
+// its mixer's buffers kept from the start.
+async function openPhone(browser, server, size) {
+  const page = await browser.newPage();
+  page.problems = [];
+  page.lines = [];
+  page.on("console", (message) => {
+    page.lines.push(message.text());
+    if (message.type() === "error") {
+      page.problems.push("console error: " + message.text());
+    }
+  });
+  page.on("pageerror", (error) => page.problems.push("page error: " + error.message));
+  await page.setViewport({ ...size, isMobile: true, hasTouch: true, deviceScaleFactor: PHONE_RATIO });
+  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await waitUntil("the game to run", () => page.evaluate(() => window.tethrixPage.state === "running"));
+  await page.evaluate(() => {
+    window.tethrixPage.mixed = [];
+  });
+  page.cdp = await page.createCDPSession();
+  page.fingers = new Map(); // id -> [x, y]
+  return page;
+}
+
+// Where a control or another element lies, in CSS pixels.
+const rectOf = (page, selector) =>
+  page.$eval(selector, (e) => {
+    const r = e.getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+  });
+async function middleOf(page, label) {
+  const r = await rectOf(page, `[aria-label="${label}"]`);
+  return [r.left + r.width / 2, r.top + r.height / 2];
+}
+
+// Puts finger ID down at, or moves it to, (x, y); null lifts it. Each event
+// names the one finger that changed, by its id, as puppeteer's own touches.
+async function finger(page, id, at) {
+  const type = at === null ? "touchEnd" : page.fingers.has(id) ? "touchMove" : "touchStart";
+  const [x, y] = at === null ? page.fingers.get(id) : at;
+  if (at === null) {
+    page.fingers.delete(id);
+  } else {
+    page.fingers.set(id, at);
+  }
+  await page.cdp.send("Input.dispatchTouchEvent", {
+    type, touchPoints: [{ id, x: Math.round(x), y: Math.round(y), radiusX: 0.5, radiusY: 0.5, force: 0.5 }],
+  });
+}
+
+async function phoneCanvas(page) {
+  return page.$eval("#canvas", (c) => [c.width, c.height]);
+}
+async function titleShows(page) {
+  const [w, h] = await phoneCanvas(page);
+  return near(pixel(await canvasShot(page), ...toPixel(-0.5, 0.2, w, h)), WHITE, 60);
+}
+async function fourthHeartFull(page) {
+  const [w, h] = await phoneCanvas(page);
+  return near(pixel(await canvasShot(page), ...toPixel(...HEART_MIDDLE(3), w, h)), FULL_HEART, 12);
+}
+
+// The controls are real, labelled buttons, and the page says they work here.
+async function expectControls(page) {
+  for (const label of CONTROLS) {
+    const r = await rectOf(page, `button[aria-label="${label}"]`);
+    if (r.width < 30 || r.height < 30) {
+      fail(`the ${label} control is ${r.width}x${r.height}`);
+    }
+  }
+  const inputs = await page.$eval("#inputs", (e) => e.textContent);
+  if (!inputs.includes("touch controls")) {
+    fail("the page does not say that the touch controls work here: " + inputs);
+  }
+}
+
+// Portrait: the picture at full width on top, the controls below it; a tap
+// on Jump starts play with the jump's sound; a finger sliding off Right lets
+// go; Right held runs to the floor heart.
+async function touchPortrait(browser, server) {
+  const page = await openPhone(browser, server, PORTRAIT);
+  await expectControls(page);
+  const canvas = await rectOf(page, "#canvas");
+  const controls = await rectOf(page, "#touch-move");
+  if (canvas.left !== 0 || canvas.top !== 0 || canvas.width !== PORTRAIT.width ||
+      Math.abs(canvas.height - PORTRAIT.width / ASPECT) > 1 || controls.top < canvas.bottom) {
+    fail(`portrait: the picture is at ${JSON.stringify(canvas)}, the controls at ${JSON.stringify(controls)}`);
+  }
+  await waitUntil("the title screen", () => titleShows(page));
+
+  await finger(page, 1, await middleOf(page, "Jump"));
+  await waitUntil("a tap on Jump to start play", async () => !(await titleShows(page)));
+  await finger(page, 1, null);
+  const jumpClip = path.join(site, "data/jump.wav");
+  await waitUntil("the jump's samples in the mixer's output", async () =>
+    clipFrame(await mixedBytes(page), jumpClip) >= 0);
+
+  // Off the control, onto the picture: the run stops there.
+  await finger(page, 2, await middleOf(page, "Right"));
+  await sleep(RUN_BEFORE_PULL_MS);
+  await finger(page, 2, [PORTRAIT.width / 2, canvas.height / 2]);
+  if (await page.$eval('[aria-label="Right"]', (b) => b.getAttribute("aria-pressed")) !== "false") {
+    fail("Right still shows pressed after the finger slid off it");
+  }
+  await sleep(STUCK_RUN_MS);
+  await finger(page, 2, null);
+  if (await fourthHeartFull(page)) {
+    fail("the run went on after the finger slid off Right");
+  }
+
+  await finger(page, 3, await middleOf(page, "Right"));
+  const start = Date.now();
+  await waitUntil("Right held to run to the fourth heart", () => fourthHeartFull(page));
+  const runMs = Date.now() - start;
+  await finger(page, 3, null);
+  if (runMs >= STUCK_RUN_MS) {
+    fail(`the run to the heart took ${runMs} ms, the wait of ${STUCK_RUN_MS} ms proves nothing`);
+  }
+  expectNoProblems(page);
+  await page.close();
+}
+
+// Landscape: the picture as high as the screen between the two groups of
+// controls, the footer behind a button; Right held runs to the floor heart
+// and Jump added, Right still held, jumps.
+async function touchLandscape(browser, server) {
+  const page = await openPhone(browser, server, LANDSCAPE);
+  await expectControls(page);
+  const canvas = await rectOf(page, "#canvas");
+  const move = await rectOf(page, "#touch-move");
+  const act = await rectOf(page, "#touch-act");
+  if (canvas.height !== LANDSCAPE.height || move.right > canvas.left || act.left < canvas.right) {
+    fail(`landscape: the picture is at ${JSON.stringify(canvas)}, the controls at ` +
+      `${JSON.stringify(move)} and ${JSON.stringify(act)}`);
+  }
+  const footerShown = () => page.$eval("footer", (f) => f.getBoundingClientRect().height > 0);
+  if (await footerShown()) {
+    fail("landscape: the footer is not folded away");
+  }
+  await page.tap("#more");
+  await waitUntil("the footer to unfold", footerShown);
+  await page.tap("#more");
+  await waitUntil("the footer to fold", async () => !(await footerShown()));
+
+  await waitUntil("the title screen", () => titleShows(page));
+  await finger(page, 1, await middleOf(page, "Jump"));
+  await waitUntil("a tap on Jump to start play", async () => !(await titleShows(page)));
+  await finger(page, 1, null);
+  const jumpClip = path.join(site, "data/jump.wav");
+  let firstJump = -1;
+  await waitUntil("the first jump's samples", async () => {
+    firstJump = clipFrame(await mixedBytes(page), jumpClip);
+    return firstJump >= 0;
+  });
+
+  // Right held runs to the floor heart; a second finger on Jump, Right still
+  // held, jumps on the run.
+  await finger(page, 2, await middleOf(page, "Right"));
+  await waitUntil("Right held to run to the fourth heart", () => fourthHeartFull(page));
+  await finger(page, 3, await middleOf(page, "Jump"));
+  const pressed = await page.$$eval('[aria-pressed="true"]', (list) => list.map((b) => b.ariaLabel));
+  if (pressed.sort().join() !== "Jump,Right") {
+    fail("with two fingers down the page shows pressed: " + pressed.join());
+  }
+  await waitUntil("a second jump's samples while running", async () =>
+    clipFrame(await mixedBytes(page), jumpClip, firstJump + 1) > firstJump);
+  await finger(page, 3, null);
+  const still = await page.$$eval('[aria-pressed="true"]', (list) => list.map((b) => b.ariaLabel));
+  if (still.join() !== "Right") {
+    fail("after Jump's finger went up the page shows pressed: " + still.join());
+  }
+  await finger(page, 2, null);
+  expectNoProblems(page);
+  await page.close();
+}
+
 // ------------------------------------------------------------ run
 
 const server = await serve(site);
@@ -850,6 +1107,9 @@ const cases = [
   ["controller and resize", () => controllerAndResize(browser, server)],
   ["missing picture", () => missingPicture(browser)],
   ["frame cost", () => frameCost(browser, server)],
+  ["sound before a gesture", () => soundBeforeGesture(browser, server)],
+  ["touch, portrait", () => touchPortrait(browser, server)],
+  ["touch, landscape", () => touchLandscape(browser, server)],
   ["no WebGL", () => noWebGL(server)],
 ];
 // TETHRIX_WEB_CASES, when set, runs only the cases whose names contain it.
