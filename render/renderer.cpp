@@ -30,12 +30,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-static renderer_t* renderer; // set by every renderer_init
 #ifdef __EMSCRIPTEN__
-static bool check_every_call = false; // until renderer_check_frame sees an error
+constexpr bool WEBGL = true; // the browser build, on WebGL
 #else
-static bool check_every_call = true;
+constexpr bool WEBGL = false;
 #endif
+
+static renderer_t* renderer;           // set by every renderer_init
+static bool check_every_call = !WEBGL; // in WebGL, from the first error renderer_check_frame sees
 renderer_draw_hook_fn* renderer_draw_hook;
 
 constexpr f64 VIEW_ASPECT = 1.7777777777777777; // the double nearest 16/9
@@ -235,10 +237,21 @@ void renderer_init(void* block, i32 width, i32 height)
     }
 
     GLuint sprite = renderer->programs[PROGRAM_SPRITE].program;
-    renderer->sprite_a_position = glGetAttribLocation(sprite, "a_position");
-    renderer->sprite_a_texcoord = glGetAttribLocation(sprite, "a_texcoord");
-    renderer->sprite_u_time = glGetUniformLocation(sprite, "u_time");
-    renderer->sprite_u_sampler = glGetUniformLocation(sprite, "u_sampler");
+    // WebGL throws for a program name that names nothing, where GL flags an
+    // error and answers -1: a sprite program that never linked has none of
+    // its locations, and the first sprite ends with the unlinked program's
+    // message as on the desktop.
+    if (WEBGL && sprite == 0) {
+        renderer->sprite_a_position = -1;
+        renderer->sprite_a_texcoord = -1;
+        renderer->sprite_u_time = -1;
+        renderer->sprite_u_sampler = -1;
+    } else {
+        renderer->sprite_a_position = glGetAttribLocation(sprite, "a_position");
+        renderer->sprite_a_texcoord = glGetAttribLocation(sprite, "a_texcoord");
+        renderer->sprite_u_time = glGetUniformLocation(sprite, "u_time");
+        renderer->sprite_u_sampler = glGetUniformLocation(sprite, "u_sampler");
+    }
 
     renderer->current_program = PROGRAM_NONE;
     renderer->current_texture = 0;
@@ -249,6 +262,7 @@ void renderer_init(void* block, i32 width, i32 height)
 [[noreturn]] static void exit_unlinked()
 {
     puts("cannot bind uninitialized program");
+    fflush(stdout); // the browser build's exit does not flush the streams
     exit(1);
 }
 

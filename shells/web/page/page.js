@@ -107,14 +107,15 @@
   }
 
   // --- The module and the data files, fetched at once, their bytes counted.
-  const loading = { received: 0, total: 0 };
+  // A server that gives no Content-Length leaves the whole unknown.
+  const loading = { received: 0, total: 0, totalKnown: true };
   function showProgress() {
     if (page.state !== "loading") {
       return;
     }
     const total = Math.max(loading.total, loading.received);
     noticeText.textContent = "Loading Tethrix… " + loading.received.toLocaleString("en") +
-      " of " + total.toLocaleString("en") + " bytes";
+      (loading.totalKnown ? " of " + total.toLocaleString("en") : "") + " bytes";
   }
   // The file's bytes as an ArrayBuffer, or null when it cannot be had.
   async function fetchCounted(path) {
@@ -123,7 +124,12 @@
       if (!response.ok) {
         return null;
       }
-      loading.total += Number(response.headers.get("Content-Length")) || 0;
+      const length = Number(response.headers.get("Content-Length"));
+      if (length > 0) {
+        loading.total += length;
+      } else {
+        loading.totalKnown = false;
+      }
       showProgress();
       if (!response.body) {
         const bytes = await response.arrayBuffer();
@@ -173,7 +179,7 @@
       ways.push("the touch controls");
     }
     ways.push(touch && !window.matchMedia("(any-hover: hover)").matches
-      ? "a keyboard, if one is connected"
+      ? "a keyboard (if one is connected)"
       : "the keyboard");
     if (typeof navigator.getGamepads === "function") {
       ways.push("a controller");

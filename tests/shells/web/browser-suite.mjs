@@ -36,6 +36,12 @@
 //   touch, landscape       844 x 390: the picture between the controls, the
 //                          footer behind a button; Right and Jump held
 //                          together run and jump
+//   the page's edges       loading progress over a slow line, a .wasm served
+//                          with another type, Play again focused after Escape
+//                          (Enter, then Z, start a new game), the favicon
+//   fatal exit             a program that does not link: the game stops and
+//                          the console opens at its last line
+//   no JavaScript          the page says it needs it
 // Usage: node browser-suite.mjs SITE_DIR FIND_CLIP
 //   (TETHRIX_WEB_CASES=TEXT runs only the cases whose names contain TEXT)
 //   SITE_DIR   the served folder (build/web), or "none" to skip
@@ -134,7 +140,7 @@ const TYPES = {
   ".wav": "audio/wav",
   ".txt": "text/plain",
 };
-function serve(root) {
+function serve(root, types = TYPES) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
     const file = path.join(root, name === "/" ? "index.html" : name);
@@ -142,8 +148,12 @@ function serve(root) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream" });
-    response.end(fs.readFileSync(file));
+    const bytes = fs.readFileSync(file);
+    response.writeHead(200, {
+      "Content-Type": types[path.extname(file)] || "application/octet-stream",
+      "Content-Length": bytes.length,
+    });
+    response.end(bytes);
   });
   return new Promise((resolve) => {
     server.listen(0, "127.0.0.1", () => resolve(server));
@@ -1098,6 +1108,115 @@ async function touchLandscape(browser, server) {
   await page.close();
 }
 
+// ------------------------------------------------------------ the page's edges
+
+const SLOW_BYTES_PER_SECOND = 200000; // bytes/s: the page loads in about two seconds
+
+// Loading over a slow line shows the bytes that came of all there are; a
+// .wasm served as application/octet-stream still runs, with no error shown;
+// after Escape, "Play again" has the focus, and Enter and then Z start a new
+// game; the favicon is the game's icon.
+async function pageEdges(browser) {
+  const server = await serve(site, { ...TYPES, ".wasm": "application/octet-stream" });
+  try {
+    const page = await browser.newPage();
+    page.problems = [];
+    page.on("console", (m) => m.type() === "error" && page.problems.push("console error: " + m.text()));
+    page.on("pageerror", (error) => page.problems.push("page error: " + error.message));
+    await page.setViewport({ width: SMALL_WIDTH, height: SMALL_HEIGHT });
+    await page.emulateNetworkConditions({
+      download: SLOW_BYTES_PER_SECOND, upload: SLOW_BYTES_PER_SECOND, latency: 0,
+    });
+    await page.goto(`http://127.0.0.1:${server.address().port}/`, { waitUntil: "domcontentloaded" });
+    const seen = [];
+    await waitUntil("the game to run after showing its loading progress", async () => {
+      const [state, text] = await page.evaluate(() =>
+        [window.tethrixPage.state, document.getElementById("notice-text").textContent]);
+      seen.push(text);
+      return state === "running";
+    });
+    await page.emulateNetworkConditions(null);
+    const progress = seen.map((text) => /^Loading Tethrix… ([\d,]+) of ([\d,]+) bytes$/.exec(text))
+      .filter((match) => match !== null)
+      .map((match) => [Number(match[1].replace(/,/g, "")), Number(match[2].replace(/,/g, ""))]);
+    if (!progress.some(([received, total]) => received > 0 && received < total)) {
+      fail("no loading progress among the notices: " + JSON.stringify(seen.slice(0, 10)));
+    }
+
+    const icon = await page.evaluate(async () => {
+      const response = await fetch(document.querySelector("link[rel=icon]").href);
+      return [response.headers.get("Content-Type"), btoa(String.fromCharCode(...new Uint8Array(await response.arrayBuffer())))];
+    });
+    if (!Buffer.from(icon[1], "base64").equals(fs.readFileSync("packaging/icons/tethrix-64.png"))) {
+      fail(`the favicon (${icon[0]}) is not the game's icon`);
+    }
+
+    for (const key of ["Enter", "z"]) {
+      await press(page, "Escape");
+      await waitUntil("the game to end", () => page.evaluate(() => window.tethrixPage.state === "ended"));
+      const focused = await page.evaluate(() => document.activeElement.textContent);
+      if (focused !== "Play again") {
+        fail(`after Escape the focus is on "${focused}"`);
+      }
+      await page.evaluate(() => {
+        window.beforeNewGame = true;
+      });
+      await press(page, key);
+      await waitUntil(`${key} to start a new game`, () =>
+        page.evaluate(() => !window.beforeNewGame && window.tethrixPage.state === "running"));
+    }
+    expectNoProblems(page);
+    await page.close();
+  } finally {
+    server.close();
+  }
+}
+
+// A fatal exit (here "cannot bind uninitialized program", after a program
+// that would not link; "Out of objects" takes the same way out) stops the
+// game and opens the console at its line.
+function failLinking() {
+  const original = WebGLRenderingContext.prototype.getProgramParameter;
+  WebGLRenderingContext.prototype.getProgramParameter = function (program, name) {
+    return name === this.LINK_STATUS ? false : original.call(this, program, name);
+  };
+}
+async function fatalExit(browser, server) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(failLinking);
+  await page.setViewport({ width: SMALL_WIDTH, height: SMALL_HEIGHT });
+  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await waitUntil("the page to say the game stopped", () =>
+    page.evaluate(() => window.tethrixPage.state === "failed"));
+  const view = await page.evaluate(() => {
+    const log = document.getElementById("log");
+    const box = document.getElementById("console").getBoundingClientRect();
+    return {
+      open: document.getElementById("console").open,
+      last: log.textContent.trimEnd().split("\n").at(-1),
+      atEnd: log.scrollTop + log.clientHeight >= log.scrollHeight - 1,
+      inView: box.top >= 0 && box.bottom <= window.innerHeight + 1,
+      notice: document.getElementById("notice-text").textContent,
+    };
+  });
+  if (!view.open || view.last !== "cannot bind uninitialized program" || !view.atEnd || !view.inView) {
+    fail("after the fatal exit: " + JSON.stringify(view));
+  }
+  await page.close();
+}
+
+// Without JavaScript the page says that it needs it, and nothing about loading.
+async function noJavaScript(browser, server) {
+  const page = await browser.newPage();
+  await page.setJavaScriptEnabled(false);
+  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  const text = await page.$eval("#notice", (element) => element.innerText);
+  if (!text.includes("Tethrix needs JavaScript") || text.includes("Loading")) {
+    fail("without JavaScript the page shows: " + text);
+  }
+  await page.close();
+}
+
 // ------------------------------------------------------------ run
 
 const server = await serve(site);
@@ -1110,6 +1229,9 @@ const cases = [
   ["sound before a gesture", () => soundBeforeGesture(browser, server)],
   ["touch, portrait", () => touchPortrait(browser, server)],
   ["touch, landscape", () => touchLandscape(browser, server)],
+  ["the page's edges", () => pageEdges(browser)],
+  ["fatal exit", () => fatalExit(browser, server)],
+  ["no JavaScript", () => noJavaScript(browser, server)],
   ["no WebGL", () => noWebGL(server)],
 ];
 // TETHRIX_WEB_CASES, when set, runs only the cases whose names contain it.
