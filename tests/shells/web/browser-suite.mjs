@@ -1115,7 +1115,7 @@ const SLOW_BYTES_PER_SECOND = 200000; // bytes/s: the page loads in about two se
 // Loading over a slow line shows the bytes that came of all there are; a
 // .wasm served as application/octet-stream still runs, with no error shown;
 // after Escape, "Play again" has the focus, and Enter and then Z start a new
-// game; the favicon is the game's icon.
+// game; the favicon is the game's icon; without touch no touch controls.
 async function pageEdges(browser) {
   const server = await serve(site, { ...TYPES, ".wasm": "application/octet-stream" });
   try {
@@ -1136,6 +1136,9 @@ async function pageEdges(browser) {
       return state === "running";
     });
     await page.emulateNetworkConditions(null);
+    if (!(await page.$eval("#touch", (element) => element.hidden))) {
+      fail("the touch controls show on a device without touch");
+    }
     const progress = seen.map((text) => /^Loading Tethrix… ([\d,]+) of ([\d,]+) bytes$/.exec(text))
       .filter((match) => match !== null)
       .map((match) => [Number(match[1].replace(/,/g, "")), Number(match[2].replace(/,/g, ""))]);
