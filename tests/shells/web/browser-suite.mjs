@@ -725,7 +725,8 @@ async function noWebGL(server) {
 
 // ------------------------------------------------------------ frame cost
 
-const MEASURE_MS = 3000; // ms of frames counted for one rate
+const MEASURE_MS = 1500; // ms of frames counted for one rate
+const ROUNDS = 3; // turns of the game and the bare page in front, the best of each kept
 const RATE_SHARE = 0.5; // of the bare page's rate, the least the game may run at
 
 // Runs in the page before its scripts: counts animation frames and the
@@ -811,8 +812,7 @@ requestAnimationFrame(draw);
 // The title and play at 1280 x 720 against the bare page in the same
 // browser: at most one error query and no look-ups a frame, and at least
 // RATE_SHARE of the bare page's rate. A tab behind another gets no frames,
-// so the two take turns in front, the bare page measured right before and
-// after each of the game's measurements (the machine's load changes).
+// so the two take turns in front.
 async function frameCost(browser, server) {
   const bare = await browser.newPage();
   await bare.setViewport({ width: WIDTH, height: HEIGHT });
@@ -827,14 +827,26 @@ async function frameCost(browser, server) {
   const [planetX, planetY] = at(-0.125, 0.09375);
   await waitUntil("the title screen", async () =>
     !near(pixel(await canvasShot(page), planetX, planetY), BLACK, 8));
-  const bareRates = [await measureBare()];
+  // Best of ROUNDS turns each: the machine's load comes and goes, and takes
+  // more from the heavier page.
   const inFront = async () => {
+    let best = null;
+    let bareRate = 0;
+    for (let round = 0; round < ROUNDS; round++) {
+      await page.bringToFront();
+      const game = await measure(page);
+      if (best === null || game.rate > best.rate) {
+        best = { ...game, getError: Math.max(game.getError, best ? best.getError : 0),
+          lookups: Math.max(game.lookups, best ? best.lookups : 0) };
+      } else {
+        best.getError = Math.max(best.getError, game.getError);
+        best.lookups = Math.max(best.lookups, game.lookups);
+      }
+      bareRate = Math.max(bareRate, await measureBare());
+    }
     await page.bringToFront();
-    const game = await measure(page);
-    bareRates.push(await measureBare());
-    game.bareRate = (bareRates.at(-1) + bareRates.at(-2)) / 2;
-    await page.bringToFront();
-    return game;
+    best.bareRate = bareRate;
+    return best;
   };
   const title = await inFront();
   const [strokeX, strokeY] = at(-0.5, 0.2); // the title's first stroke, white until play
