@@ -6,6 +6,13 @@
 //
 // The numbers passed to gl_check are fixed call-site numbers: they identify
 // the call in the console output and never change.
+//
+// Error checks: on the desktop gl_check asks glGetError after every numbered
+// call. In the browser every error query is a blocking round trip to the GPU
+// process, so there gl_check stays quiet and the shell calls
+// renderer_check_frame once after each frame instead; the first error it sees
+// is printed and turns the per-call checks on for the rest of the run, so
+// that the failing call's site is named from then on.
 
 // Programmer's errors (a texture slot outside 0..31, a negative point count)
 // are asserts; the build keeps asserts on in every build type, so a bad index
@@ -24,7 +31,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-static renderer_t* renderer; // set by every renderer_init
+#ifdef __EMSCRIPTEN__
+constexpr bool WEBGL = true; // the browser build, on WebGL
+#else
+constexpr bool WEBGL = false;
+#endif
+
+static renderer_t* renderer;           // set by every renderer_init
+static bool check_every_call = !WEBGL; // in WebGL, from the first error renderer_check_frame sees
 renderer_draw_hook_fn* renderer_draw_hook;
 
 constexpr f64 VIEW_ASPECT = 1.7777777777777777; // the double nearest 16/9
@@ -59,9 +73,24 @@ const char* gl_error_name(u32 code)
 
 void gl_check(i32 site)
 {
+    if (!check_every_call) {
+        return;
+    }
     GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
         printf("%d: %s\n", site, gl_error_name(error));
+    }
+}
+
+void renderer_check_frame()
+{
+    if (check_every_call) {
+        return; // every call is checked already
+    }
+    GLenum error = glGetError();
+    if (error != GL_NO_ERROR) {
+        printf("frame: %s (checking every call from now on)\n", gl_error_name(error));
+        check_every_call = true;
     }
 }
 
@@ -150,6 +179,12 @@ void renderer_build_program(u8 number, const char* vertex_source, const char* fr
     record->program = program;
     record->vertex_shader = vertex_shader;
     record->fragment_shader = fragment_shader;
+    // Looked up once here, not per command: in the browser each look-up is a
+    // round trip to the GPU process. A name the program lacks gives -1.
+    record->a_position = glGetAttribLocation(program, "a_position");
+    record->a_texcoord = glGetAttribLocation(program, "a_texcoord");
+    record->u_color = glGetUniformLocation(program, "u_color");
+    record->u_length = glGetUniformLocation(program, "u_length");
 }
 
 void renderer_init(void* block, i32 width, i32 height)
@@ -203,10 +238,21 @@ void renderer_init(void* block, i32 width, i32 height)
     }
 
     GLuint sprite = renderer->programs[PROGRAM_SPRITE].program;
-    renderer->sprite_a_position = glGetAttribLocation(sprite, "a_position");
-    renderer->sprite_a_texcoord = glGetAttribLocation(sprite, "a_texcoord");
-    renderer->sprite_u_time = glGetUniformLocation(sprite, "u_time");
-    renderer->sprite_u_sampler = glGetUniformLocation(sprite, "u_sampler");
+    // WebGL throws for a program name that names nothing, where GL flags an
+    // error and answers -1: a sprite program that never linked has none of
+    // its locations, and the first sprite ends with the unlinked program's
+    // message as on the desktop.
+    if (WEBGL && sprite == 0) {
+        renderer->sprite_a_position = -1;
+        renderer->sprite_a_texcoord = -1;
+        renderer->sprite_u_time = -1;
+        renderer->sprite_u_sampler = -1;
+    } else {
+        renderer->sprite_a_position = glGetAttribLocation(sprite, "a_position");
+        renderer->sprite_a_texcoord = glGetAttribLocation(sprite, "a_texcoord");
+        renderer->sprite_u_time = glGetUniformLocation(sprite, "u_time");
+        renderer->sprite_u_sampler = glGetUniformLocation(sprite, "u_sampler");
+    }
 
     renderer->current_program = PROGRAM_NONE;
     renderer->current_texture = 0;
@@ -217,6 +263,7 @@ void renderer_init(void* block, i32 width, i32 height)
 [[noreturn]] static void exit_unlinked()
 {
     puts("cannot bind uninitialized program");
+    fflush(stdout); // the browser build's exit does not flush the streams
     exit(1);
 }
 
@@ -288,16 +335,6 @@ void renderer_flush_sprites()
 
 // ---------------------------------------------------------------- commands
 
-static GLuint attribute(u8 number, const char* name)
-{
-    return (GLuint)glGetAttribLocation(renderer->programs[number].program, name);
-}
-
-static GLint uniform(u8 number, const char* name)
-{
-    return glGetUniformLocation(renderer->programs[number].program, name);
-}
-
 static void execute_upload(const render_upload_t* upload)
 {
     assert(upload->slot >= 0 && upload->slot < TEXTURE_SLOT_COUNT &&
@@ -328,45 +365,39 @@ static void assert_points(const render_lines_t* lines)
            "RENDER_LINE_STRIP/RENDER_LINES: lines.points must hold lines.count points");
 }
 
-static void execute_line_strip(const render_lines_t* lines)
-{
-    assert_points(lines);
-    use_program(PROGRAM_SOLID);
-    const color_t c = lines->color;
-    glUniform4f(uniform(PROGRAM_SOLID, "u_color"), c.r, c.g, c.b, c.a);
-    gl_check(341);
-    glBufferData(GL_ARRAY_BUFFER, lines->count * 8, lines->points, GL_DYNAMIC_DRAW);
-    gl_check(342);
-    glEnableVertexAttribArray(attribute(PROGRAM_SOLID, "a_position"));
-    gl_check(343);
-    glVertexAttribPointer(attribute(PROGRAM_SOLID, "a_position"), 2, GL_FLOAT, GL_FALSE, 0,
-                          nullptr);
-    gl_check(345);
-    draw_arrays(GL_LINE_STRIP, 0, lines->count);
-    gl_check(346);
-    glDisableVertexAttribArray(attribute(PROGRAM_SOLID, "a_position"));
-    gl_check(347);
-}
+// The call sites of one line command's checks, by kind.
+struct line_sites_t {
+    i32 color;
+    i32 upload;
+    i32 enable;
+    i32 pointer;
+    i32 draw;
+    i32 disable;
+};
+constexpr line_sites_t LINE_STRIP_SITES = {341, 342, 343, 345, 346, 347};
+constexpr line_sites_t LINES_SITES = {357, 361, 358, 362, 363, 364};
 
-static void execute_lines(const render_lines_t* lines)
+// RENDER_LINE_STRIP (GL_LINE_STRIP) and RENDER_LINES (GL_LINES): the points
+// uploaded as they are, two floats each, drawn in one colour.
+static void execute_lines(const render_lines_t* lines, GLenum mode, const line_sites_t& sites)
 {
     assert_points(lines);
     use_program(PROGRAM_SOLID);
+    const shader_program_t* solid = &renderer->programs[PROGRAM_SOLID];
+    const GLuint position = (GLuint)solid->a_position;
     const color_t c = lines->color;
-    glUniform4f(uniform(PROGRAM_SOLID, "u_color"), c.r, c.g, c.b, c.a);
-    gl_check(357);
-    glEnableVertexAttribArray(attribute(PROGRAM_SOLID, "a_position"));
-    gl_check(358);
-    GLuint position = attribute(PROGRAM_SOLID, "a_position");
-    gl_check(359);
+    glUniform4f(solid->u_color, c.r, c.g, c.b, c.a);
+    gl_check(sites.color);
     glBufferData(GL_ARRAY_BUFFER, lines->count * 8, lines->points, GL_DYNAMIC_DRAW);
-    gl_check(361);
+    gl_check(sites.upload);
+    glEnableVertexAttribArray(position);
+    gl_check(sites.enable);
     glVertexAttribPointer(position, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    gl_check(362);
-    draw_arrays(GL_LINES, 0, lines->count);
-    gl_check(363);
-    glDisableVertexAttribArray(attribute(PROGRAM_SOLID, "a_position"));
-    gl_check(364);
+    gl_check(sites.pointer);
+    draw_arrays(mode, 0, lines->count);
+    gl_check(sites.draw);
+    glDisableVertexAttribArray(position);
+    gl_check(sites.disable);
 }
 
 static void execute_rope(const render_rope_t* rope)
@@ -402,28 +433,29 @@ static void execute_rope(const render_rope_t* rope)
 
     constexpr GLsizei STRIDE = sizeof(sprite_vertex_t);                 // 16 bytes
     const void* const TEXCOORD_OFFSET = (const void*)(2 * sizeof(f32)); // 8 bytes
-    glUniform1f(uniform(PROGRAM_ROPE, "u_length"), u_length);
+    const shader_program_t* program = &renderer->programs[PROGRAM_ROPE];
+    const GLuint position = (GLuint)program->a_position;
+    const GLuint texcoord = (GLuint)program->a_texcoord;
+    glUniform1f(program->u_length, u_length);
     gl_check(301);
     const color_t c = rope->color;
-    glUniform4f(uniform(PROGRAM_ROPE, "u_color"), c.r, c.g, c.b, c.a);
+    glUniform4f(program->u_color, c.r, c.g, c.b, c.a);
     gl_check(306);
-    glEnableVertexAttribArray(attribute(PROGRAM_ROPE, "a_position"));
+    glEnableVertexAttribArray(position);
     gl_check(323);
-    glEnableVertexAttribArray(attribute(PROGRAM_ROPE, "a_texcoord"));
+    glEnableVertexAttribArray(texcoord);
     gl_check(324);
     glBufferData(GL_ARRAY_BUFFER, sizeof(vertices), vertices, GL_DYNAMIC_DRAW);
     gl_check(325);
-    glVertexAttribPointer(attribute(PROGRAM_ROPE, "a_position"), 2, GL_FLOAT, GL_FALSE, STRIDE,
-                          nullptr);
+    glVertexAttribPointer(position, 2, GL_FLOAT, GL_FALSE, STRIDE, nullptr);
     gl_check(327);
-    glVertexAttribPointer(attribute(PROGRAM_ROPE, "a_texcoord"), 2, GL_FLOAT, GL_FALSE, STRIDE,
-                          TEXCOORD_OFFSET);
+    glVertexAttribPointer(texcoord, 2, GL_FLOAT, GL_FALSE, STRIDE, TEXCOORD_OFFSET);
     gl_check(329);
     draw_arrays(GL_TRIANGLES, 0, ROPE_VERTICES);
     gl_check(330);
-    glDisableVertexAttribArray(attribute(PROGRAM_ROPE, "a_position"));
+    glDisableVertexAttribArray(position);
     gl_check(331);
-    glDisableVertexAttribArray(attribute(PROGRAM_ROPE, "a_texcoord"));
+    glDisableVertexAttribArray(texcoord);
     gl_check(332);
 }
 
@@ -478,10 +510,10 @@ void renderer_execute(const render_command_t* commands, i32 count)
             execute_upload(&command->upload);
             break;
         case RENDER_LINE_STRIP:
-            execute_line_strip(&command->lines);
+            execute_lines(&command->lines, GL_LINE_STRIP, LINE_STRIP_SITES);
             break;
         case RENDER_LINES:
-            execute_lines(&command->lines);
+            execute_lines(&command->lines, GL_LINES, LINES_SITES);
             break;
         case RENDER_ROPE:
             execute_rope(&command->rope);

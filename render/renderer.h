@@ -28,6 +28,12 @@ struct shader_program_t {
     u32 program;
     u32 vertex_shader;
     u32 fragment_shader;
+    // The program's locations, looked up once when it linked; -1 for a name
+    // it does not have.
+    i32 a_position;
+    i32 a_texcoord;
+    i32 u_color;
+    i32 u_length;
 };
 
 struct sprite_vertex_t {
@@ -67,8 +73,13 @@ void renderer_init(void* block, i32 width, i32 height);
 // log and leaves the record as it was.
 void renderer_build_program(u8 number, const char* vertex_source, const char* fragment_source);
 
-// Prints "site: error name" when glGetError reports an error.
+// Prints "site: error name" when glGetError reports an error; in the
+// browser build only once renderer_check_frame has seen an error.
 void gl_check(i32 site);
+// The browser shell's one error query per frame, after the frame: the first
+// error seen is printed and turns gl_check's per-call queries on. Does
+// nothing where every call is checked already (the desktop).
+void renderer_check_frame();
 const char* gl_error_name(u32 code);
 
 // The submit_commands service: runs `count` commands in order; count < 1 does

@@ -33,12 +33,14 @@ build() {
     cmake --build "$wasm" -j"$jobs"
 }
 
-# The served folder: the page, the module and data/ with data/list.txt,
-# the names of the files that the page fetches into the module.
+# The served folder: the page with the game's icon, the module and data/
+# with data/list.txt, the names of the files that the page fetches into the
+# module.
 assemble() {
     rm -rf "$site"
     mkdir -p "$site/data"
     cp shells/web/page/index.html shells/web/page/page.js shells/web/page/page.css "$site/"
+    cp packaging/icons/tethrix-64.png "$site/icon.png"
     cp "$wasm/shells/web/tethrix.js" "$wasm/shells/web/tethrix.wasm" "$site/"
     local file
     for file in data/*; do

@@ -27,10 +27,22 @@
 //
 // Sound: the page's Web Audio node (page.js) calls web_mix_audio for each
 // 2048-frame buffer, which is the real mixer callback on the page's one
-// thread. Until the player's first key press or click the page has no audio
-// node, and the game plays silently. Page-side hooks are Module.tethrix*
-// functions of page.js. Everything runs on the browser's main thread; the
-// two blocks are kept for the life of the page.
+// thread. Until the player's first key press, click or touch the page has no
+// audio node and the game plays silently: what it plays meanwhile is dropped
+// after each frame, not kept to sound all at once when the node starts
+// (web_sound_started). Page-side hooks are Module.tethrix* functions of
+// page.js.
+//
+// Touch: the page's on-screen controls (page.js) report each control's
+// press and release through web_touch_control; they are one more controller
+// of the merge, so the key-event rule is the same as for keys and pads.
+//
+// WebGL errors: one query per frame after the game's call
+// (renderer_check_frame); the renderer's per-call checks come on only once
+// that has seen an error.
+//
+// Everything runs on the browser's main thread; the two blocks are kept for
+// the life of the page.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -67,6 +79,7 @@ struct web_shell_t {
     i32 canvas_width;  // pixels of the drawing buffer last handed to renderer_init
     i32 canvas_height;
     bool running;                       // until the game ends or the context is lost
+    bool sound_started;                 // the page's audio node exists and calls the mixer
     i16 mixed[AUDIO_BUFFER_FRAMES * 2]; // the mixer's last buffer, left and right
 };
 
@@ -162,8 +175,13 @@ void run_frame()
     const f64 dt_seconds = now - shell.previous_time;
     sample_pads();
     merged_input_tick(&shell.merged, &shell.input, now);
-    if (!game_update_and_render(shell.game_memory, GAME_MEMORY_SIZE, dt_seconds, &shell.input,
-                                &shell.services)) {
+    const bool going = game_update_and_render(shell.game_memory, GAME_MEMORY_SIZE, dt_seconds,
+                                              &shell.input, &shell.services);
+    if (!shell.sound_started) {
+        // No audio node calls the mixer yet: nothing waits to start at once.
+        reset_voices();
+    }
+    if (!going) {
         stop();
         emscripten_webgl_destroy_context(shell.context);
         // A sound still playing fades out in the next buffer, not mid-wave.
@@ -171,6 +189,7 @@ void run_frame()
         page_game_ended();
         return;
     }
+    renderer_check_frame();
     shell.previous_time = now;
 }
 
@@ -244,7 +263,39 @@ EM_BOOL on_context_lost(int, const void*, void*)
     return EM_FALSE;
 }
 
+// ---------------------------------------------------------------- touch
+
+// The page's on-screen controls are one controller of the merge, under an id
+// no Gamepad index takes. Their order is page.js's: Left, Right, Up, Down,
+// Jump, Hook, Reel.
+constexpr i32 TOUCH_PAD_ID = DOM_PAD_SLOTS;
+constexpr i32 TOUCH_CONTROLS[] = {PAD_DPAD_LEFT, PAD_DPAD_RIGHT, PAD_DPAD_UP, PAD_DPAD_DOWN,
+                                  PAD_SOUTH,     PAD_WEST,       PAD_EAST};
+constexpr i32 TOUCH_CONTROL_COUNT = i32(sizeof(TOUCH_CONTROLS) / sizeof(TOUCH_CONTROLS[0]));
+
+void touch_control(i32 control, bool down)
+{
+    if (!shell.running || control < 0 || control >= TOUCH_CONTROL_COUNT ||
+        !merged_pad_added(&shell.merged, TOUCH_PAD_ID)) {
+        return;
+    }
+    merged_pad_control(&shell.merged, &shell.input, TOUCH_PAD_ID, TOUCH_CONTROLS[control], down);
+}
+
 } // namespace
+
+// For page.js: an on-screen control (0 to 6, in the page's order) went down
+// (1) or up (0).
+extern "C" EMSCRIPTEN_KEEPALIVE void web_touch_control(i32 control, i32 down)
+{
+    touch_control(control, down != 0);
+}
+
+// For page.js: its audio node exists now and calls web_mix_audio from here on.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_sound_started()
+{
+    shell.sound_started = true;
+}
 
 // For page.js: fills the mixer's buffer for `frames` (at most 2048) stereo
 // frames with the real device callback and returns its address.

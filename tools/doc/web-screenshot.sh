@@ -1,30 +1,42 @@
 #!/usr/bin/env bash
-# Takes the README's picture of the browser build (docs/web.png): the page
-# as served by tools/web.sh, in Debian's chromium, headless, with WebGL on
-# SwiftShader, after the title screen has come up.
+# Renews the browser build's pictures and sizes in docs/web.md: builds the
+# served folder (tools/web.sh build), takes docs/web.png (the page at
+# 1280 x 720), docs/web-portrait.png and docs/web-landscape.png (an emulated
+# phone with touch) in Debian's chromium, headless with WebGL on SwiftShader
+# (tools/doc/web-screenshot.mjs, with the browser suite's puppeteer-core),
+# and writes the served folder's sizes between the web-sizes markers of
+# docs/web.md.
 # Usage: tools/doc/web-screenshot.sh
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
+site=build/web
 
 tools/web.sh build >/dev/null
-port_file=$(mktemp)
-python3 -m http.server 0 --bind 127.0.0.1 --directory build/web >"$port_file" 2>&1 &
-server=$!
-trap 'kill "$server" 2>/dev/null; rm -f "$port_file"' EXIT
-# The server's first line names the port it took.
-for _ in $(seq 100); do
-    port=$(sed -n 's/.* port \([0-9]*\) .*/\1/p' "$port_file")
-    [ -n "$port" ] && break
-    sleep 0.1
+[ -d tests/shells/web/node_modules ] || (cd tests/shells/web && npm ci --no-audit --no-fund >/dev/null)
+node tools/doc/web-screenshot.mjs "$site" docs
+for picture in web.png web-portrait.png web-landscape.png; do
+    echo "docs/$picture: $(stat -c %s "docs/$picture") bytes"
 done
-[ -n "$port" ] || { echo "web-screenshot: the server did not start" >&2; exit 1; }
 
-# A window whose canvas is about 1280 x 720 above the page's footer; the
-# virtual time lets the page load and draw before the picture is taken.
-WINDOW=1280,810
-LOAD_MS=6000 # ms of virtual time
-chromium --headless=new --no-sandbox --use-angle=swiftshader --enable-unsafe-swiftshader \
-    --window-size="$WINDOW" --virtual-time-budget="$LOAD_MS" --screenshot="$root/docs/web.png" \
-    "http://127.0.0.1:$port/" 2>/dev/null
-echo "docs/web.png: $(stat -c %s docs/web.png) bytes"
+bytes() { cat "$@" | wc -c; }
+wasm=$(bytes "$site/tethrix.wasm")
+js=$(bytes "$site/tethrix.js")
+page=$(bytes "$site/index.html" "$site/page.js" "$site/page.css" "$site/icon.png")
+data=$(bytes "$site"/data/*)
+total=$((wasm + js + page + data))
+sizes=$(mktemp)
+trap 'rm -f "$sizes"' EXIT
+awk -v total="$total" -v wasm="$wasm" -v js="$js" -v page="$page" -v data="$data" '
+    function n(x,    s, r) {
+        s = sprintf("%d", x)
+        r = ""
+        while (length(s) > 3) { r = "," substr(s, length(s) - 2) r; s = substr(s, 1, length(s) - 3) }
+        return s r
+    }
+    BEGIN {
+        printf "The served folder holds %s bytes (%.2f MiB, goal under 1 MiB): the module %s bytes\n", n(total), total / 1048576, n(wasm)
+        printf "of WebAssembly and %s of JavaScript, the page %s (with its icon), `data/` %s.\n", n(js), n(page), n(data)
+    }' >"$sizes"
+tools/doc/replace-between-markers.sh docs/web.md '<!-- web-sizes:begin -->' '<!-- web-sizes:end -->' "$sizes"
+cat "$sizes"

@@ -1,12 +1,24 @@
-// The page's side of the browser shell (web/web_shell.cpp). It checks for
-// WebAssembly and WebGL, fetches the files of data/ (listed in data/list.txt)
-// while the module loads and writes them into the module's file system
-// before main runs, so the game's loaders read "data/..." as on the desktop;
-// a file that cannot be fetched is simply not there, and the loaders print
-// their failure line and use the substitute picture or silence. It shows the
-// console's lines in the page, toggles fullscreen for F11 and the button,
-// starts the sound at the first key press or click (browsers allow audio
-// only after a gesture) and says when the game has ended or cannot go on.
+// The page's side of the browser shell (shells/web/web_shell.cpp). It checks
+// for WebAssembly and WebGL, fetches the module (tethrix.js, tethrix.wasm)
+// and the files of data/ (listed in data/list.txt), showing the bytes as they
+// arrive, and writes the data into the module's file system before main
+// runs, so the game's loaders read "data/..." as on the desktop; a file that
+// cannot be fetched is simply not there, and the loaders print their failure
+// line and use the substitute picture or silence. The page compiles the
+// module from the bytes it fetched, so a server that gives .wasm files
+// another type than application/wasm does not matter. It shows the console's
+// lines in the page (opened at a fatal exit), toggles fullscreen for F11 and
+// the button, starts the sound at the first key press, click or touch
+// (browsers allow audio only after a gesture), says which inputs work here
+// and when the game has ended or cannot go on; "Play again" then has the
+// focus, and Enter or Z reloads the page for a new game.
+//
+// Touch: the on-screen controls (Left, Right, Up, Down, Jump, Hook, Reel),
+// shown when the device has touch or at the first touch. Each finger holds
+// the control under it; a finger that slides onto another control moves
+// there, one that slides off all of them lets go. A control is down while any
+// finger holds it, and each change goes to the shell (_web_touch_control),
+// which feeds it to the one merge of keys and controllers.
 //
 // Sound: a ScriptProcessorNode of 2048 frames on a 48 kHz stereo
 // AudioContext; for each buffer the module's real mixer callback
@@ -29,6 +41,10 @@
   const log = document.getElementById("log");
   const consoleBox = document.getElementById("console");
 
+  const touchBox = document.getElementById("touch");
+  const more = document.getElementById("more");
+  const inputs = document.getElementById("inputs");
+
   const page = { state: "loading", mixed: null };
   window.tethrixPage = page;
 
@@ -37,6 +53,9 @@
     notice.hidden = false;
     again.hidden = !offerAgain;
     page.state = state;
+    if (offerAgain) {
+      again.focus();
+    }
   }
 
   function addLog(line, isError) {
@@ -47,11 +66,35 @@
     }
   }
 
+  // The console opened at its last line, and in view.
+  function showConsole() {
+    document.body.classList.add("footer-open");
+    more.setAttribute("aria-expanded", "true");
+    consoleBox.open = true;
+    log.scrollTop = log.scrollHeight;
+    consoleBox.scrollIntoView({ block: "end" });
+  }
+
   function fail(text) {
     say(text, "failed", false);
   }
 
+  // A new game is a fresh page: the module starts again from nothing.
   again.addEventListener("click", () => location.reload());
+  window.addEventListener(
+    "keydown",
+    (event) => {
+      if (!again.hidden && (event.key === "z" || event.key === "Z")) {
+        location.reload();
+      }
+    },
+    true,
+  );
+
+  more.addEventListener("click", () => {
+    const open = document.body.classList.toggle("footer-open");
+    more.setAttribute("aria-expanded", String(open));
+  });
 
   // --- What the browser must have.
   if (typeof WebAssembly !== "object") {
@@ -63,20 +106,99 @@
     return;
   }
 
-  // --- The data files, fetched while the module loads.
-  function fetchFile(path) {
-    return fetch(path)
-      .then((response) => (response.ok ? response.arrayBuffer() : null))
-      .then((bytes) => ({ path, bytes }))
-      .catch(() => ({ path, bytes: null }));
+  // --- The module and the data files, fetched at once, their bytes counted.
+  // A server that gives no Content-Length leaves the whole unknown.
+  const loading = { received: 0, total: 0, totalKnown: true };
+  function showProgress() {
+    if (page.state !== "loading") {
+      return;
+    }
+    const total = Math.max(loading.total, loading.received);
+    noticeText.textContent = "Loading Tethrix… " + loading.received.toLocaleString("en") +
+      (loading.totalKnown ? " of " + total.toLocaleString("en") : "") + " bytes";
   }
+  // The file's bytes as an ArrayBuffer, or null when it cannot be had.
+  async function fetchCounted(path) {
+    try {
+      const response = await fetch(path);
+      if (!response.ok) {
+        return null;
+      }
+      const length = Number(response.headers.get("Content-Length"));
+      if (length > 0) {
+        loading.total += length;
+      } else {
+        loading.totalKnown = false;
+      }
+      showProgress();
+      if (!response.body) {
+        const bytes = await response.arrayBuffer();
+        loading.received += bytes.byteLength;
+        showProgress();
+        return bytes;
+      }
+      const reader = response.body.getReader();
+      const chunks = [];
+      let size = 0;
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) {
+          break;
+        }
+        chunks.push(value);
+        size += value.length;
+        loading.received += value.length;
+        showProgress();
+      }
+      const bytes = new Uint8Array(size);
+      let at = 0;
+      for (const chunk of chunks) {
+        bytes.set(chunk, at);
+        at += chunk.length;
+      }
+      return bytes.buffer;
+    } catch (error) {
+      return null;
+    }
+  }
+  const moduleScript = fetchCounted("tethrix.js");
+  const moduleBinary = fetchCounted("tethrix.wasm");
   const dataFiles = fetch("data/list.txt")
     .then((response) => (response.ok ? response.text() : ""))
     .catch(() => "")
     .then((text) => {
       const paths = text.split("\n").filter((name) => name !== "").map((name) => "data/" + name);
-      return Promise.all(paths.map(fetchFile));
+      return Promise.all(paths.map(async (path) => ({ path, bytes: await fetchCounted(path) })));
     });
+
+  // --- What works on this device.
+  const hasTouch = navigator.maxTouchPoints > 0 || window.matchMedia("(any-pointer: coarse)").matches;
+  function sayInputs(touch) {
+    const ways = [];
+    if (touch) {
+      ways.push("the touch controls");
+    }
+    ways.push(touch && !window.matchMedia("(any-hover: hover)").matches
+      ? "a keyboard (if one is connected)"
+      : "the keyboard");
+    if (typeof navigator.getGamepads === "function") {
+      ways.push("a controller");
+    }
+    inputs.textContent = "Plays here with " + ways.slice(0, -1).join(", ") + " or " +
+      ways[ways.length - 1] + ".";
+  }
+  function showTouch() {
+    if (!touchBox.hidden) {
+      return;
+    }
+    touchBox.hidden = false;
+    document.body.classList.add("touch");
+    sayInputs(true);
+  }
+  sayInputs(false);
+  if (hasTouch) {
+    showTouch();
+  }
 
   // --- Sound, from the first gesture on.
   let audio = null;
@@ -113,10 +235,86 @@
     };
     node.connect(audio.destination);
     audio.resume();
+    // From now on the mixer's voices are the node's to play; before, the
+    // shell dropped what the game played.
+    Module._web_sound_started();
     sound.textContent = "Sound on (" + audio.sampleRate + " Hz, stereo).";
   }
   window.addEventListener("keydown", startSound, true);
   window.addEventListener("pointerdown", startSound, true);
+
+  // --- Touch controls: which control each finger holds, and how many
+  // fingers hold each control.
+  const CONTROL_COUNT = 7; // Left, Right, Up, Down, Jump, Hook, Reel
+  const controlButtons = Array.from(document.querySelectorAll("[data-control]"));
+  const fingers = new Map(); // pointerId -> control, or -1 for none
+  const holders = new Array(CONTROL_COUNT).fill(0);
+  function controlAt(x, y) {
+    const element = document.elementFromPoint(x, y);
+    const button = element && element.closest("[data-control]");
+    return button ? Number(button.dataset.control) : -1;
+  }
+  function hold(control, change) {
+    if (control < 0) {
+      return;
+    }
+    const wasHeld = holders[control] > 0;
+    holders[control] += change;
+    const isHeld = holders[control] > 0;
+    if (wasHeld !== isHeld) {
+      controlButtons.find((b) => Number(b.dataset.control) === control)
+        .setAttribute("aria-pressed", String(isHeld));
+      if (page.state === "running") {
+        Module._web_touch_control(control, isHeld ? 1 : 0);
+      }
+    }
+  }
+  function moveFinger(id, control) {
+    const previous = fingers.has(id) ? fingers.get(id) : -1;
+    if (previous !== control) {
+      hold(control, 1);
+      hold(previous, -1);
+    }
+    fingers.set(id, control);
+  }
+  function liftFinger(event) {
+    if (fingers.has(event.pointerId)) {
+      moveFinger(event.pointerId, -1);
+      fingers.delete(event.pointerId);
+    }
+  }
+  touchBox.addEventListener("pointerdown", (event) => {
+    const control = controlAt(event.clientX, event.clientY);
+    if (control < 0) {
+      return;
+    }
+    event.preventDefault();
+    moveFinger(event.pointerId, control);
+  });
+  window.addEventListener("pointermove", (event) => {
+    if (fingers.has(event.pointerId)) {
+      moveFinger(event.pointerId, controlAt(event.clientX, event.clientY));
+    }
+  });
+  window.addEventListener("pointerup", liftFinger);
+  window.addEventListener("pointercancel", liftFinger);
+  // A page that loses the focus gets no more lifts: everything goes up.
+  window.addEventListener("blur", () => {
+    for (const id of Array.from(fingers.keys())) {
+      liftFinger({ pointerId: id });
+    }
+  });
+  // No menu or selection on a long press, no double-tap zoom.
+  touchBox.addEventListener("contextmenu", (event) => event.preventDefault());
+  window.addEventListener(
+    "pointerdown",
+    (event) => {
+      if (event.pointerType === "touch") {
+        showTouch();
+      }
+    },
+    true,
+  );
 
   // --- Fullscreen, for F11 (from the shell, inside the key's event) and the button.
   function toggleFullscreen() {
@@ -172,6 +370,7 @@
           Module.tethrixContextLost();
         } else {
           say("Tethrix stopped with status " + status + ": see the console below.", "failed", true);
+          showConsole();
         }
       }
       throw toThrow;
@@ -194,8 +393,16 @@
     tethrixToggleFullscreen: toggleFullscreen,
   };
 
-  const script = document.createElement("script");
-  script.src = "tethrix.js";
-  script.onerror = () => fail("Could not load the game's module (tethrix.js).");
-  document.body.appendChild(script);
+  Promise.all([moduleScript, moduleBinary]).then(([text, binary]) => {
+    if (text === null || binary === null) {
+      fail("Could not load the game's module (" + (text === null ? "tethrix.js" : "tethrix.wasm") + ").");
+      return;
+    }
+    // Compiled from these bytes: no second download, whatever type the
+    // server gave the file.
+    Module.wasmBinary = binary;
+    const script = document.createElement("script");
+    script.textContent = new TextDecoder().decode(text);
+    document.body.appendChild(script);
+  });
 })();

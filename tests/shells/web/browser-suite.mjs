@@ -22,7 +22,28 @@
 //   missing picture        data/planet.png not served: the loader's two lines
 //                          in the console and the substitute on the quad
 //   no WebGL               a browser without it gets the page's plain text
+//   frame cost             WebGL calls counted per frame on the title and in
+//                          play (at most one error query, no location
+//                          look-ups) and the frame rate beside a bare WebGL
+//                          page's in the same browser (at least half); an
+//                          error seen turns the per-call checks on
+//   sound before a gesture a controller's jump before the first click is
+//                          dropped, not heard when the click starts the sound
+//   touch, portrait        an emulated phone (390 x 844, touch): the picture
+//                          on top, the controls below; a tap on Jump starts
+//                          play with the jump's sound; a finger sliding off
+//                          Right lets go; Right held runs to the floor heart
+//   touch, landscape       844 x 390: the picture between the controls, the
+//                          footer behind a button; Right and Jump held
+//                          together run and jump
+//   the page's edges       loading progress over a slow line, a .wasm served
+//                          with another type, Play again focused after Escape
+//                          (Enter, then Z, start a new game), the favicon
+//   fatal exit             a program that does not link: the game stops and
+//                          the console opens at its last line
+//   no JavaScript          the page says it needs it
 // Usage: node browser-suite.mjs SITE_DIR FIND_CLIP
+//   (TETHRIX_WEB_CASES=TEXT runs only the cases whose names contain TEXT)
 //   SITE_DIR   the served folder (build/web), or "none" to skip
 //   FIND_CLIP  the e2e_find_clip tool of the native build, which finds a
 //              clip's samples in a captured stereo stream
@@ -119,7 +140,7 @@ const TYPES = {
   ".wav": "audio/wav",
   ".txt": "text/plain",
 };
-function serve(root) {
+function serve(root, types = TYPES) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
     const file = path.join(root, name === "/" ? "index.html" : name);
@@ -127,8 +148,12 @@ function serve(root) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream" });
-    response.end(fs.readFileSync(file));
+    const bytes = fs.readFileSync(file);
+    response.writeHead(200, {
+      "Content-Type": types[path.extname(file)] || "application/octet-stream",
+      "Content-Length": bytes.length,
+    });
+    response.end(bytes);
   });
   return new Promise((resolve) => {
     server.listen(0, "127.0.0.1", () => resolve(server));
@@ -698,6 +723,515 @@ async function noWebGL(server) {
   }
 }
 
+// ------------------------------------------------------------ frame cost
+
+const MEASURE_MS = 1500; // ms of frames counted for one rate
+const ROUNDS = 3; // turns of the game and the bare page in front, the best of each kept
+const RATE_SHARE = 0.5; // of the bare page's rate, the least the game may run at
+
+// Runs in the page before its scripts: counts animation frames and the
+// WebGL calls that are round trips to the GPU process (error queries and
+// location look-ups) in window.frameCost.
+function countWebGLCalls() {
+  const cost = { frames: 0, getError: 0, lookups: 0 };
+  window.frameCost = cost;
+  const proto = WebGLRenderingContext.prototype;
+  const wrap = (name, field) => {
+    const original = proto[name];
+    proto[name] = function (...args) {
+      cost[field] += 1;
+      return original.apply(this, args);
+    };
+  };
+  wrap("getError", "getError");
+  wrap("getAttribLocation", "lookups");
+  wrap("getUniformLocation", "lookups");
+  const requestFrame = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) =>
+    requestFrame((time) => {
+      cost.frames += 1;
+      callback(time);
+    });
+}
+
+// Frames a second and calls per frame over MEASURE_MS of the page's frames.
+async function measure(page) {
+  return page.evaluate(async (ms) => {
+    const cost = window.frameCost;
+    const before = { ...cost };
+    const start = performance.now();
+    await new Promise((resolve) => setTimeout(resolve, ms));
+    const seconds = (performance.now() - start) / 1000;
+    const frames = cost.frames - before.frames;
+    return {
+      rate: frames / seconds,
+      frames,
+      getError: (cost.getError - before.getError) / Math.max(frames, 1),
+      lookups: (cost.lookups - before.lookups) / Math.max(frames, 1),
+    };
+  }, MEASURE_MS);
+}
+
+// A page as cheap as WebGL gets: one full-canvas quad a frame, at the
+// game's canvas size.
+function barePage(width, height) {
+  return `<!doctype html><html><body style="margin:0">
+<canvas id="c" width="${width}" height="${height}" style="display:block"></canvas>
+<script>
+(${countWebGLCalls.toString()})();
+const gl = document.getElementById("c").getContext("webgl", { alpha: false, antialias: false });
+const shader = (type, source) => {
+  const s = gl.createShader(type);
+  gl.shaderSource(s, source);
+  gl.compileShader(s);
+  return s;
+};
+const program = gl.createProgram();
+gl.attachShader(program, shader(gl.VERTEX_SHADER, "attribute vec2 p; void main() { gl_Position = vec4(p, 0.0, 1.0); }"));
+gl.attachShader(program, shader(gl.FRAGMENT_SHADER, "precision mediump float; uniform vec4 c; void main() { gl_FragColor = c; }"));
+gl.linkProgram(program);
+gl.useProgram(program);
+const color = gl.getUniformLocation(program, "c");
+gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
+gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), gl.STATIC_DRAW);
+gl.enableVertexAttribArray(0);
+gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+let frame = 0;
+const draw = () => {
+  frame += 1;
+  gl.clearColor(0, 0, 0, 1);
+  gl.clear(gl.COLOR_BUFFER_BIT);
+  gl.uniform4f(color, (frame % 60) / 60, 0.5, 0.5, 1);
+  gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+  requestAnimationFrame(draw);
+};
+requestAnimationFrame(draw);
+</script></body></html>`;
+}
+
+// The title and play at 1280 x 720 against the bare page in the same
+// browser: at most one error query and no look-ups a frame, and at least
+// RATE_SHARE of the bare page's rate. A tab behind another gets no frames,
+// so the two take turns in front.
+async function frameCost(browser, server) {
+  const bare = await browser.newPage();
+  await bare.setViewport({ width: WIDTH, height: HEIGHT });
+  await bare.setContent(barePage(WIDTH, HEIGHT));
+  await waitUntil("the bare page's frames", () => bare.evaluate(() => window.frameCost.frames > 10));
+  const measureBare = async () => {
+    await bare.bringToFront();
+    return (await measure(bare)).rate;
+  };
+
+  const page = await openGame(browser, server, WIDTH, HEIGHT, countWebGLCalls);
+  const [planetX, planetY] = at(-0.125, 0.09375);
+  await waitUntil("the title screen", async () =>
+    !near(pixel(await canvasShot(page), planetX, planetY), BLACK, 8));
+  // Best of ROUNDS turns each: the machine's load comes and goes, and takes
+  // more from the heavier page.
+  const inFront = async () => {
+    let best = null;
+    let bareRate = 0;
+    for (let round = 0; round < ROUNDS; round++) {
+      await page.bringToFront();
+      const game = await measure(page);
+      if (best === null || game.rate > best.rate) {
+        best = { ...game, getError: Math.max(game.getError, best ? best.getError : 0),
+          lookups: Math.max(game.lookups, best ? best.lookups : 0) };
+      } else {
+        best.getError = Math.max(best.getError, game.getError);
+        best.lookups = Math.max(best.lookups, game.lookups);
+      }
+      bareRate = Math.max(bareRate, await measureBare());
+    }
+    await page.bringToFront();
+    best.bareRate = bareRate;
+    return best;
+  };
+  const title = await inFront();
+  const [strokeX, strokeY] = at(-0.5, 0.2); // the title's first stroke, white until play
+  await press(page, "z");
+  await waitUntil("play to start", async () =>
+    !near(pixel(await canvasShot(page), strokeX, strokeY), WHITE, 60));
+  const play = await inFront();
+  await bare.close();
+  const show = (what, m) =>
+    `${what} ${m.rate.toFixed(1)} frames/s (bare page ${m.bareRate.toFixed(1)}), ` +
+    `${m.getError.toFixed(2)} error queries and ${m.lookups.toFixed(2)} look-ups a frame`;
+  console.log(`     ${show("title", title)}; ${show("play", play)}`);
+  for (const [what, m] of [["the title", title], ["play", play]]) {
+    if (m.frames < 10) {
+      fail(`${what}: only ${m.frames} frames in ${MEASURE_MS} ms`);
+    }
+    if (m.getError > 1 || m.lookups > 0) {
+      fail(`${what}: ${show(what, m)}; at most 1 error query and no look-ups`);
+    }
+    if (m.rate < m.bareRate * RATE_SHARE) {
+      fail(`${what} runs at ${m.rate.toFixed(1)} frames/s, under ${RATE_SHARE} of the bare ` +
+        `page's ${m.bareRate.toFixed(1)}`);
+    }
+  }
+
+  // An error of the page's own making: the frame's one query sees it, says
+  // so, and from then on every call is checked, to name the failing one.
+  await page.evaluate(() => document.getElementById("canvas").getContext("webgl").bindBuffer(0x1234, null));
+  const line = "frame: GL_INVALID_ENUM (checking every call from now on)";
+  await waitUntil("the frame's check to report the error", () => page.lines.includes(line));
+  const checked = await measure(page);
+  if (checked.getError <= 1) {
+    fail(`after an error only ${checked.getError.toFixed(2)} error queries a frame`);
+  }
+  expectNoProblems(page);
+  await page.close();
+}
+
+// ------------------------------------------------------------ sound before a gesture
+
+// The mixer's buffers that the page kept, as one stream of bytes (typed
+// arrays do not cross as such: they come as one base64 text).
+async function mixedBytes(page) {
+  const text = await page.evaluate(() => {
+    let bytes = "";
+    for (const chunk of window.tethrixPage.mixed) {
+      const view = new Uint8Array(chunk.buffer, chunk.byteOffset, chunk.byteLength);
+      for (let i = 0; i < view.length; i++) {
+        bytes += String.fromCharCode(view[i]);
+      }
+    }
+    return btoa(bytes);
+  });
+  return Buffer.from(text, "base64");
+}
+
+const MIXED_BUFFERS_AFTER_START = 8; // 2048-frame buffers, longer than data/jump.wav
+
+// A controller starts play with a jump before any gesture, so the page has
+// no sound yet: that jump is dropped, not heard when a click starts the
+// sound; a jump after it is heard.
+async function soundBeforeGesture(browser, server) {
+  const page = await openGame(browser, server, SMALL_WIDTH, SMALL_HEIGHT, installScriptedPad);
+  const pad = (call, ...args) => page.evaluate((c, a) => window.scriptedPad[c](...a), call, args);
+  const [strokeX, strokeY] = atSmall(-0.5, 0.2); // the title's first stroke
+  const titleShows = async () => near(pixel(await canvasShot(page), strokeX, strokeY), WHITE, 60);
+  await waitUntil("the title screen", titleShows);
+  await pad("connect");
+  await pad("button", 0, true);
+  await waitUntil("A to start play (and jump)", async () => !(await titleShows()));
+  await pad("button", 0, false);
+
+  await page.evaluate(() => {
+    window.tethrixPage.mixed = [];
+  });
+  await page.click("#sound");
+  await waitUntil(`${MIXED_BUFFERS_AFTER_START} buffers from the mixer`, () =>
+    page.evaluate((n) => window.tethrixPage.mixed.length >= n, MIXED_BUFFERS_AFTER_START));
+  const jumpClip = path.join(site, "data/jump.wav");
+  const early = clipFrame(await mixedBytes(page), jumpClip);
+  if (early >= 0) {
+    fail(`the jump from before the click sounds at frame ${early} of the sound that started with it`);
+  }
+  await press(page, "z");
+  await waitUntil("the jump after the click in the mixer's output", async () =>
+    clipFrame(await mixedBytes(page), jumpClip) >= 0);
+  expectNoProblems(page);
+  await page.close();
+}
+
+// ------------------------------------------------------------ touch
+
+const PORTRAIT = { width: 390, height: 844 };
+const LANDSCAPE = { width: 844, height: 390 };
+const PHONE_RATIO = 2; // device pixels to a CSS pixel
+const CONTROLS = ["Left", "Right", "Up", "Down", "Jump", "Hook", "Reel"];
+
+// The page in an emulated phone of the given CSS size, with touch, running,
+// its mixer's buffers kept from the start.
+async function openPhone(browser, server, size) {
+  const page = await browser.newPage();
+  page.problems = [];
+  page.lines = [];
+  page.on("console", (message) => {
+    page.lines.push(message.text());
+    if (message.type() === "error") {
+      page.problems.push("console error: " + message.text());
+    }
+  });
+  page.on("pageerror", (error) => page.problems.push("page error: " + error.message));
+  await page.setViewport({ ...size, isMobile: true, hasTouch: true, deviceScaleFactor: PHONE_RATIO });
+  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await waitUntil("the game to run", () => page.evaluate(() => window.tethrixPage.state === "running"));
+  await page.evaluate(() => {
+    window.tethrixPage.mixed = [];
+  });
+  page.cdp = await page.createCDPSession();
+  page.fingers = new Map(); // id -> [x, y]
+  return page;
+}
+
+// Where a control or another element lies, in CSS pixels.
+const rectOf = (page, selector) =>
+  page.$eval(selector, (e) => {
+    const r = e.getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+  });
+async function middleOf(page, label) {
+  const r = await rectOf(page, `[aria-label="${label}"]`);
+  return [r.left + r.width / 2, r.top + r.height / 2];
+}
+
+// Puts finger ID down at, or moves it to, (x, y); null lifts it. Each event
+// names the one finger that changed, by its id, as puppeteer's own touches.
+async function finger(page, id, at) {
+  const type = at === null ? "touchEnd" : page.fingers.has(id) ? "touchMove" : "touchStart";
+  const [x, y] = at === null ? page.fingers.get(id) : at;
+  if (at === null) {
+    page.fingers.delete(id);
+  } else {
+    page.fingers.set(id, at);
+  }
+  await page.cdp.send("Input.dispatchTouchEvent", {
+    type, touchPoints: [{ id, x: Math.round(x), y: Math.round(y), radiusX: 0.5, radiusY: 0.5, force: 0.5 }],
+  });
+}
+
+async function phoneCanvas(page) {
+  return page.$eval("#canvas", (c) => [c.width, c.height]);
+}
+async function titleShows(page) {
+  const [w, h] = await phoneCanvas(page);
+  return near(pixel(await canvasShot(page), ...toPixel(-0.5, 0.2, w, h)), WHITE, 60);
+}
+async function fourthHeartFull(page) {
+  const [w, h] = await phoneCanvas(page);
+  return near(pixel(await canvasShot(page), ...toPixel(...HEART_MIDDLE(3), w, h)), FULL_HEART, 12);
+}
+
+// The controls are real, labelled buttons, and the page says they work here.
+async function expectControls(page) {
+  for (const label of CONTROLS) {
+    const r = await rectOf(page, `button[aria-label="${label}"]`);
+    if (r.width < 30 || r.height < 30) {
+      fail(`the ${label} control is ${r.width}x${r.height}`);
+    }
+  }
+  const inputs = await page.$eval("#inputs", (e) => e.textContent);
+  if (!inputs.includes("touch controls")) {
+    fail("the page does not say that the touch controls work here: " + inputs);
+  }
+}
+
+// Portrait: the picture at full width on top, the controls below it; a tap
+// on Jump starts play with the jump's sound; a finger sliding off Right lets
+// go; Right held runs to the floor heart.
+async function touchPortrait(browser, server) {
+  const page = await openPhone(browser, server, PORTRAIT);
+  await expectControls(page);
+  const canvas = await rectOf(page, "#canvas");
+  const controls = await rectOf(page, "#touch-move");
+  if (canvas.left !== 0 || canvas.top !== 0 || canvas.width !== PORTRAIT.width ||
+      Math.abs(canvas.height - PORTRAIT.width / ASPECT) > 1 || controls.top < canvas.bottom) {
+    fail(`portrait: the picture is at ${JSON.stringify(canvas)}, the controls at ${JSON.stringify(controls)}`);
+  }
+  await waitUntil("the title screen", () => titleShows(page));
+
+  await finger(page, 1, await middleOf(page, "Jump"));
+  await waitUntil("a tap on Jump to start play", async () => !(await titleShows(page)));
+  await finger(page, 1, null);
+  const jumpClip = path.join(site, "data/jump.wav");
+  await waitUntil("the jump's samples in the mixer's output", async () =>
+    clipFrame(await mixedBytes(page), jumpClip) >= 0);
+
+  // Off the control, onto the picture: the run stops there.
+  await finger(page, 2, await middleOf(page, "Right"));
+  await sleep(RUN_BEFORE_PULL_MS);
+  await finger(page, 2, [PORTRAIT.width / 2, canvas.height / 2]);
+  if (await page.$eval('[aria-label="Right"]', (b) => b.getAttribute("aria-pressed")) !== "false") {
+    fail("Right still shows pressed after the finger slid off it");
+  }
+  await sleep(STUCK_RUN_MS);
+  await finger(page, 2, null);
+  if (await fourthHeartFull(page)) {
+    fail("the run went on after the finger slid off Right");
+  }
+
+  await finger(page, 3, await middleOf(page, "Right"));
+  const start = Date.now();
+  await waitUntil("Right held to run to the fourth heart", () => fourthHeartFull(page));
+  const runMs = Date.now() - start;
+  await finger(page, 3, null);
+  if (runMs >= STUCK_RUN_MS) {
+    fail(`the run to the heart took ${runMs} ms, the wait of ${STUCK_RUN_MS} ms proves nothing`);
+  }
+  expectNoProblems(page);
+  await page.close();
+}
+
+// Landscape: the picture as high as the screen between the two groups of
+// controls, the footer behind a button; Right held runs to the floor heart
+// and Jump added, Right still held, jumps.
+async function touchLandscape(browser, server) {
+  const page = await openPhone(browser, server, LANDSCAPE);
+  await expectControls(page);
+  const canvas = await rectOf(page, "#canvas");
+  const move = await rectOf(page, "#touch-move");
+  const act = await rectOf(page, "#touch-act");
+  if (canvas.height !== LANDSCAPE.height || move.right > canvas.left || act.left < canvas.right) {
+    fail(`landscape: the picture is at ${JSON.stringify(canvas)}, the controls at ` +
+      `${JSON.stringify(move)} and ${JSON.stringify(act)}`);
+  }
+  const footerShown = () => page.$eval("footer", (f) => f.getBoundingClientRect().height > 0);
+  if (await footerShown()) {
+    fail("landscape: the footer is not folded away");
+  }
+  await page.tap("#more");
+  await waitUntil("the footer to unfold", footerShown);
+  await page.tap("#more");
+  await waitUntil("the footer to fold", async () => !(await footerShown()));
+
+  await waitUntil("the title screen", () => titleShows(page));
+  await finger(page, 1, await middleOf(page, "Jump"));
+  await waitUntil("a tap on Jump to start play", async () => !(await titleShows(page)));
+  await finger(page, 1, null);
+  const jumpClip = path.join(site, "data/jump.wav");
+  let firstJump = -1;
+  await waitUntil("the first jump's samples", async () => {
+    firstJump = clipFrame(await mixedBytes(page), jumpClip);
+    return firstJump >= 0;
+  });
+
+  // Right held runs to the floor heart; a second finger on Jump, Right still
+  // held, jumps on the run.
+  await finger(page, 2, await middleOf(page, "Right"));
+  await waitUntil("Right held to run to the fourth heart", () => fourthHeartFull(page));
+  await finger(page, 3, await middleOf(page, "Jump"));
+  const pressed = await page.$$eval('[aria-pressed="true"]', (list) => list.map((b) => b.ariaLabel));
+  if (pressed.sort().join() !== "Jump,Right") {
+    fail("with two fingers down the page shows pressed: " + pressed.join());
+  }
+  await waitUntil("a second jump's samples while running", async () =>
+    clipFrame(await mixedBytes(page), jumpClip, firstJump + 1) > firstJump);
+  await finger(page, 3, null);
+  const still = await page.$$eval('[aria-pressed="true"]', (list) => list.map((b) => b.ariaLabel));
+  if (still.join() !== "Right") {
+    fail("after Jump's finger went up the page shows pressed: " + still.join());
+  }
+  await finger(page, 2, null);
+  expectNoProblems(page);
+  await page.close();
+}
+
+// ------------------------------------------------------------ the page's edges
+
+const SLOW_BYTES_PER_SECOND = 200000; // bytes/s: the page loads in about two seconds
+
+// Loading over a slow line shows the bytes that came of all there are; a
+// .wasm served as application/octet-stream still runs, with no error shown;
+// after Escape, "Play again" has the focus, and Enter and then Z start a new
+// game; the favicon is the game's icon; without touch no touch controls.
+async function pageEdges(browser) {
+  const server = await serve(site, { ...TYPES, ".wasm": "application/octet-stream" });
+  try {
+    const page = await browser.newPage();
+    page.problems = [];
+    page.on("console", (m) => m.type() === "error" && page.problems.push("console error: " + m.text()));
+    page.on("pageerror", (error) => page.problems.push("page error: " + error.message));
+    await page.setViewport({ width: SMALL_WIDTH, height: SMALL_HEIGHT });
+    await page.emulateNetworkConditions({
+      download: SLOW_BYTES_PER_SECOND, upload: SLOW_BYTES_PER_SECOND, latency: 0,
+    });
+    await page.goto(`http://127.0.0.1:${server.address().port}/`, { waitUntil: "domcontentloaded" });
+    const seen = [];
+    await waitUntil("the game to run after showing its loading progress", async () => {
+      const [state, text] = await page.evaluate(() =>
+        [window.tethrixPage.state, document.getElementById("notice-text").textContent]);
+      seen.push(text);
+      return state === "running";
+    });
+    await page.emulateNetworkConditions(null);
+    if (!(await page.$eval("#touch", (element) => element.hidden))) {
+      fail("the touch controls show on a device without touch");
+    }
+    const progress = seen.map((text) => /^Loading Tethrix… ([\d,]+) of ([\d,]+) bytes$/.exec(text))
+      .filter((match) => match !== null)
+      .map((match) => [Number(match[1].replace(/,/g, "")), Number(match[2].replace(/,/g, ""))]);
+    if (!progress.some(([received, total]) => received > 0 && received < total)) {
+      fail("no loading progress among the notices: " + JSON.stringify(seen.slice(0, 10)));
+    }
+
+    const icon = await page.evaluate(async () => {
+      const response = await fetch(document.querySelector("link[rel=icon]").href);
+      return [response.headers.get("Content-Type"), btoa(String.fromCharCode(...new Uint8Array(await response.arrayBuffer())))];
+    });
+    if (!Buffer.from(icon[1], "base64").equals(fs.readFileSync("packaging/icons/tethrix-64.png"))) {
+      fail(`the favicon (${icon[0]}) is not the game's icon`);
+    }
+
+    for (const key of ["Enter", "z"]) {
+      await press(page, "Escape");
+      await waitUntil("the game to end", () => page.evaluate(() => window.tethrixPage.state === "ended"));
+      const focused = await page.evaluate(() => document.activeElement.textContent);
+      if (focused !== "Play again") {
+        fail(`after Escape the focus is on "${focused}"`);
+      }
+      await page.evaluate(() => {
+        window.beforeNewGame = true;
+      });
+      await press(page, key);
+      await waitUntil(`${key} to start a new game`, () =>
+        page.evaluate(() => !window.beforeNewGame && window.tethrixPage.state === "running"));
+    }
+    expectNoProblems(page);
+    await page.close();
+  } finally {
+    server.close();
+  }
+}
+
+// A fatal exit (here "cannot bind uninitialized program", after a program
+// that would not link; "Out of objects" takes the same way out) stops the
+// game and opens the console at its line.
+function failLinking() {
+  const original = WebGLRenderingContext.prototype.getProgramParameter;
+  WebGLRenderingContext.prototype.getProgramParameter = function (program, name) {
+    return name === this.LINK_STATUS ? false : original.call(this, program, name);
+  };
+}
+async function fatalExit(browser, server) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(failLinking);
+  await page.setViewport({ width: SMALL_WIDTH, height: SMALL_HEIGHT });
+  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await waitUntil("the page to say the game stopped", () =>
+    page.evaluate(() => window.tethrixPage.state === "failed"));
+  const view = await page.evaluate(() => {
+    const log = document.getElementById("log");
+    const box = document.getElementById("console").getBoundingClientRect();
+    return {
+      open: document.getElementById("console").open,
+      last: log.textContent.trimEnd().split("\n").at(-1),
+      atEnd: log.scrollTop + log.clientHeight >= log.scrollHeight - 1,
+      inView: box.top >= 0 && box.bottom <= window.innerHeight + 1,
+      notice: document.getElementById("notice-text").textContent,
+    };
+  });
+  if (!view.open || view.last !== "cannot bind uninitialized program" || !view.atEnd || !view.inView) {
+    fail("after the fatal exit: " + JSON.stringify(view));
+  }
+  await page.close();
+}
+
+// Without JavaScript the page says that it needs it, and nothing about loading.
+async function noJavaScript(browser, server) {
+  const page = await browser.newPage();
+  await page.setJavaScriptEnabled(false);
+  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  const text = await page.$eval("#notice", (element) => element.innerText);
+  if (!text.includes("Tethrix needs JavaScript") || text.includes("Loading")) {
+    fail("without JavaScript the page shows: " + text);
+  }
+  await page.close();
+}
+
 // ------------------------------------------------------------ run
 
 const server = await serve(site);
@@ -706,10 +1240,19 @@ const cases = [
   ["title, play and sound", () => titlePlayAndSound(browser, server)],
   ["controller and resize", () => controllerAndResize(browser, server)],
   ["missing picture", () => missingPicture(browser)],
+  ["frame cost", () => frameCost(browser, server)],
+  ["sound before a gesture", () => soundBeforeGesture(browser, server)],
+  ["touch, portrait", () => touchPortrait(browser, server)],
+  ["touch, landscape", () => touchLandscape(browser, server)],
+  ["the page's edges", () => pageEdges(browser)],
+  ["fatal exit", () => fatalExit(browser, server)],
+  ["no JavaScript", () => noJavaScript(browser, server)],
   ["no WebGL", () => noWebGL(server)],
 ];
+// TETHRIX_WEB_CASES, when set, runs only the cases whose names contain it.
+const only = process.env.TETHRIX_WEB_CASES || "";
 let failures = 0;
-for (const [name, run] of cases) {
+for (const [name, run] of cases.filter(([name]) => name.includes(only))) {
   const start = Date.now();
   try {
     await run();
