@@ -95,7 +95,8 @@ bool tape_create(tape_recorder_t* recorder, const char* path, bool force, const 
     // Only a regular file is emptied: a device (/dev/full, a terminal) is
     // written as it is.
     struct stat opened = {};
-    if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ftruncate(fd, 0) != 0) {
+    recorder->removable = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+    if (recorder->removable && ftruncate(fd, 0) != 0) {
         fprintf(stderr, "tethrix: cannot create the tape '%s': %s\n", path, strerror(errno));
         close(fd);
         return false;
@@ -127,8 +128,10 @@ void tape_finish(tape_recorder_t* recorder)
     if (recorder->path == nullptr || recorder->frames > 0) {
         return;
     }
-    // Removed while the lock is still held, so no other recorder's file goes.
-    if (unlink(recorder->path) != 0 && errno != ENOENT) {
+    // Only a regular file goes, never a device (/dev/full, a terminal)
+    // recorded into; removed while the lock is still held, so no other
+    // recorder's file goes.
+    if (recorder->removable && unlink(recorder->path) != 0 && errno != ENOENT) {
         fprintf(stderr, "tethrix: cannot remove the empty tape '%s': %s\n", recorder->path,
                 strerror(errno));
     }

@@ -34,6 +34,7 @@ struct tape_recorder_t {
     const char* path; // as given on the command line
     long whole_bytes; // bytes of whole lines written and flushed
     u64 frames;       // frame lines written
+    bool removable;   // a regular file, which a recording without frames removes again
 };
 
 struct tape_player_t {

@@ -98,6 +98,14 @@ failed_start)
     echo "# an old tape" >"$E2E_DIR/old.tape"
     run_without_display --record old.tape --force
     [ -e "$E2E_DIR/old.tape" ] && fail "the replaced tape without frames is still there"
+    # What is not a regular file stays, whatever the recording did: a device
+    # such as /dev/full, here a named pipe (which a reader must hold open).
+    mkfifo "$E2E_DIR/pipe.tape"
+    cat "$E2E_DIR/pipe.tape" >/dev/null &
+    reader=$!
+    run_without_display --record pipe.tape --force
+    wait "$reader"
+    [ -p "$E2E_DIR/pipe.tape" ] || fail "a recording without frames removed a named pipe"
     ;;
 
 lock)
