@@ -72,14 +72,12 @@ errs=$(grep -ac 'ERR:' "$RB_DIR/stdout")
 note "all seven damaged files reported"
 
 still_running 3
-press z # leaves the title screen
+# z held: the title frame that sees it starts play, the first step jumps.
 jump_refused()
 {
-    grep -aqx 'Not playing audio chunk: no samples' "$RB_DIR/stdout" && return 0
-    press z 0.3
-    return 1
+    grep -aqx 'Not playing audio chunk: no samples' "$RB_DIR/stdout"
 }
-wait_until "a jump to ask for the empty jump sound" jump_refused
+hold z "a jump to ask for the empty jump sound" jump_refused
 note "playing on substitutes; the empty jump sound is refused"
 still_running 2
 no_gl_errors
