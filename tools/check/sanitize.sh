@@ -10,8 +10,9 @@
 # report headers as well, so a report inside a child (a death test, the
 # program under a gl test) cannot pass unseen.
 # Usage: tools/check/sanitize.sh [asan|tsan|all|asan-build|asan-e2e]   (default all)
-#   asan-build only configures and builds build/asan; asan-e2e builds it and
-#   runs its end-to-end suite alone (as tools/check/under-load.sh does).
+#   asan-build configures build/asan and builds the programs of its
+#   end-to-end suite; asan-e2e builds them and runs that suite alone (as
+#   tools/check/under-load.sh does).
 # TETHRIX_JOBS sets the parallelism of builds and tests (default 8).
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -65,8 +66,9 @@ asan() {
 }
 
 asan_build() {
-    echo "== build/asan (address,undefined)"
-    configure_build build/asan address,undefined
+    echo "== build/asan (address,undefined): the end-to-end suite's programs"
+    configure_build build/asan address,undefined --target tethrix --target tethrix-replay \
+        --target e2e_find_clip
 }
 
 asan_e2e() {

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The end-to-end suites on a machine kept busy: builds what they run first
-# (build/x86_64 with its tests, build/i386's tethrix-replay, which the tape
-# test compares with, the browser build, and build/asan as
-# tools/check/sanitize.sh makes it), then starts busy loops, twice as many as
-# the cores this script may use (nproc, which honours CPU affinity), and runs
-# under them the plain build's end-to-end suite, the browser suite and the
-# ASan+UBSan build's end-to-end suite. The loops are this script's own and
+# The end-to-end suites on a machine kept busy: builds the programs they run
+# first (in build/x86_64, with its tests configured; build/i386's
+# tethrix-replay, which the tape test compares with; the browser build; and
+# build/asan as tools/check/sanitize.sh makes it), then starts busy loops,
+# twice as many as the cores this script may use (nproc, which honours CPU
+# affinity), and runs under them the plain build's end-to-end suite, the
+# browser suite and the ASan+UBSan build's end-to-end suite. The loops are this script's own and
 # are ended by their process ids when it ends, fails or is interrupted.
 # Prints each suite's verdict and wall time; fails when any suite fails.
 # Too costly for tools/test.sh: run it by hand after changing a test's waits.
@@ -21,7 +21,8 @@ jobs=${TETHRIX_JOBS:-$cores}
 loop_count=$((2 * cores))
 
 echo "== building (before the load)"
-TETHRIX_BUILD_TESTING=ON TETHRIX_JOBS=$jobs tools/build.sh x86_64 >/dev/null || exit 1
+TETHRIX_BUILD_TESTING=ON TETHRIX_JOBS=$jobs tools/build.sh x86_64 tethrix tethrix-replay \
+    e2e_find_clip >/dev/null || exit 1
 TETHRIX_JOBS=$jobs tools/build.sh i386 tethrix-replay >/dev/null || exit 1
 TETHRIX_JOBS=$jobs tools/web.sh build >/dev/null || exit 1
 TETHRIX_JOBS=$jobs tools/check/sanitize.sh asan-build >/dev/null || exit 1
