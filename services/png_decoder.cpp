@@ -77,7 +77,8 @@ static void* png_reallocate_sized(void* block, size_t old_size, size_t size, con
 
 #define STBI_MALLOC(size) png_allocate(size)
 #define STBI_REALLOC(block, size) png_reallocate(block, size)
-#define STBI_REALLOC_SIZED(block, old_size, size) png_reallocate_sized(block, old_size, size, __func__)
+#define STBI_REALLOC_SIZED(block, old_size, size)                                                  \
+    png_reallocate_sized(block, old_size, size, __func__)
 #define STBI_FREE(block) free(block)
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -156,7 +157,7 @@ static size_t png_inflated_size(u32 width, u32 height, u8 depth, u8 colour_type,
 static bool png_chunks_fit_file(const char* path)
 {
     constexpr u8 SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    constexpr u64 CHUNK_FRAME = 12;  // bytes: length, type and CRC around the data
+    constexpr u64 CHUNK_FRAME = 12;   // bytes: length, type and CRC around the data
     constexpr u32 HEADER_LENGTH = 13; // bytes of the IHDR chunk's data
     png_inflated_need = 0;
     FILE* file = fopen(path, "rb");
@@ -187,8 +188,9 @@ static bool png_chunks_fit_file(const char* path)
             if (!header_seen && memcmp(header + 4, "IHDR", 4) == 0 && length == HEADER_LENGTH &&
                 fread(fields, 1, HEADER_LENGTH, file) == HEADER_LENGTH) {
                 // Width, height, bit depth, colour type, compression, filter, interlace.
-                png_inflated_need = png_inflated_size(png_read_u32(fields), png_read_u32(fields + 4),
-                                                      fields[8], fields[9], fields[12] != 0);
+                png_inflated_need =
+                    png_inflated_size(png_read_u32(fields), png_read_u32(fields + 4), fields[8],
+                                      fields[9], fields[12] != 0);
                 header_seen = true;
             }
             if (memcmp(header + 4, "IEND", 4) == 0 || fseek(file, long(chunk_end), SEEK_SET) != 0) {
@@ -212,11 +214,16 @@ u8* png_decode_file(const char* path, i32* width, i32* height)
     int h = 0;
     u8* pixels = nullptr;
     png_inflated_past_need = false;
+    stbi__g_failure_reason = nullptr;
     if (png_chunks_fit_file(path)) {
         pixels = stbi_load(path, &w, &h, &file_channels, RGBA_CHANNELS);
     }
     if (pixels == nullptr && png_inflated_past_need) {
         stbi__err("output buffer limit", "Corrupt PNG");
+    } else if (pixels == nullptr && stbi__g_failure_reason == nullptr) {
+        // The decoder gives no reason when its first inflate buffer cannot
+        // be had.
+        stbi__err("outofmem", "Out of memory");
     }
     png_inflated_need = 0;
     *width = w;
