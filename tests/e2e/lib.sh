@@ -200,9 +200,8 @@ now_seconds()
 
 # timed_wait_until WHAT COMMAND...: waits like wait_until and brackets the
 # moment the state came about: it came after STATE_AFTER (s, when the last
-# look that did not see it began) and before STATE_BY (when the look that saw
-# it ended). Fails the test when the first look sees it already: the moment
-# is then unknown.
+# look that did not see it began; empty when the first look saw it already)
+# and before STATE_BY (when the look that saw it ended).
 timed_wait_until()
 {
     local what=$1
@@ -213,7 +212,6 @@ timed_wait_until()
         start=$(now_seconds)
         if "$@"; then
             STATE_BY=$(now_seconds)
-            [ -n "$STATE_AFTER" ] || fail "$what had come about before the first look"
             return 0
         fi
         STATE_AFTER=$start

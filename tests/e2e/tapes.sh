@@ -9,10 +9,11 @@
 #     on disk (lines reach the file one by one: each look at the file while it
 #     records finds whole lines only); tethrix-replay plays what is there, to
 #     the heart pickup that was on screen before the kill.
-#   play: --play shows a tape at its recorded pace (the five seconds between
-#     two of its events on screen take five seconds, within a tenth), the
-#     keyboard does not reach the game, and the program stays until Escape
-#     after the tape has ended.
+#   play: --play shows a tape at its recorded pace (an event nine seconds
+#     into the tape comes no sooner than nine seconds after the start, and
+#     the five seconds from the start of play to it take no more than five,
+#     each within a tenth), the keyboard does not reach the game, and the
+#     program stays until Escape after the tape has ended.
 #   options: --help, --version, unknown options, missing arguments, and files
 #     that cannot be created or played end before any window opens.
 # Usage: tapes.sh TETHRIX FIND_CLIP CASE REPLAY [OTHER_BUILD_DIR]
@@ -172,7 +173,11 @@ play)
     # (the fourth of the row fills), a rest, and F4, which resets the world
     # and so empties the fourth heart again. On screen, play starts with the
     # tape's frame 241 and the heart empties with its frame 542 (after the
-    # reset that F4 asks for in frame 541): 301 frames of 1/60 s apart.
+    # reset that F4 asks for in frame 541), 541/60 s after the first frame
+    # and 301/60 s after the start of play. A frame is shown when the tape
+    # says, or later when the machine was slow (frames that came late catch
+    # up): so the heart empties at least 541/60 s after the program started,
+    # and, once the machine keeps up, play to the reset takes 301/60 s.
     tape=$E2E_DIR/pace.tape
     {
         echo "# tethrix tape 1, written by hand"
@@ -183,8 +188,10 @@ play)
         tape_frames 10 f4
         tape_frames 60 -
     } >"$tape"
-    recorded=$(awk 'BEGIN { printf "%.3f", 301 / 60 }') # s, between the two events
+    to_reset=$(awk 'BEGIN { printf "%.3f", 541 / 60 }') # s, from the first frame
+    play_to_reset=$(awk 'BEGIN { printf "%.3f", 301 / 60 }') # s
     GAME_ARGS=(--play "$tape")
+    launched=$(now_seconds)
     start_game
     # In a small window a frame costs little, so that a build that does not
     # pace the tape would run it several times too fast, and this one keeps
@@ -192,24 +199,26 @@ play)
     small_w=320 small_h=180
     xdotool windowsize "$WINDOW" "$small_w" "$small_h"
     read -r planet_x planet_y <<<"$(to_pixel -0.125 0.09375 "$small_w" "$small_h")"
+    read -r first_x first_y <<<"$(to_pixel -0.965 0.5275 "$small_w" "$small_h")"
     read -r heart_x heart_y <<<"$(to_pixel -0.755 0.5275 "$small_w" "$small_h")"
-    small_title() { [ "$(window_size)" = "$small_w $small_h" ] && ! near "$(window_pixel "$planet_x" "$planet_y")" "0 0 0" 8; }
+    # Drawn at the small size: the first heart of the row is where it goes.
+    small_frame() { [ "$(window_size)" = "$small_w $small_h" ] && near "$(window_pixel "$first_x" "$first_y")" "219 43 61" 16; }
     small_play() { near "$(window_pixel "$planet_x" "$planet_y")" "0 0 0" 8; }
     small_heart_full() { near "$(window_pixel "$heart_x" "$heart_y")" "219 43 61" 16; }
     small_heart_empty() { near "$(window_pixel "$heart_x" "$heart_y")" "12 12 19" 8; }
-    wait_until "the title in the ${small_w}x$small_h window" small_title
+    wait_until "a frame in the ${small_w}x$small_h window" small_frame
     timed_wait_until "play to start" small_play
-    start_after=$STATE_AFTER start_by=$STATE_BY
+    play_by=$STATE_BY
     wait_until "the heart pickup" small_heart_full
     timed_wait_until "the reset to empty the fourth heart" small_heart_empty
-    # The interval on screen lies between these two bounds.
-    read -r shortest longest <<<"$(awk -v a1="$start_after" -v b1="$start_by" -v a2="$STATE_AFTER" \
-        -v b2="$STATE_BY" 'BEGIN { printf "%.3f %.3f", a2 - b1, b2 - a1 }')"
-    note "the tape's $recorded s took between $shortest and $longest s on screen"
-    awk -v l="$longest" -v r="$recorded" 'BEGIN { exit !(l >= 0.9 * r) }' ||
-        fail "the tape ran faster than recorded: $recorded s in at most $longest s"
-    awk -v s="$shortest" -v r="$recorded" 'BEGIN { exit !(s <= 1.1 * r) }' ||
-        fail "the tape ran slower than recorded: $recorded s in at least $shortest s"
+    [ -n "$STATE_AFTER" ] || fail "the reset was not seen coming"
+    read -r reset_by shortest <<<"$(awk -v l="$launched" -v p="$play_by" -v a="$STATE_AFTER" \
+        -v b="$STATE_BY" 'BEGIN { printf "%.3f %.3f", b - l, a - p }')"
+    note "the reset came within $reset_by s of the start ($to_reset s on the tape), at least $shortest s after play began ($play_to_reset s on the tape)"
+    awk -v s="$reset_by" -v r="$to_reset" 'BEGIN { exit !(s >= 0.9 * r) }' ||
+        fail "the tape ran faster than recorded: its first $to_reset s in at most $reset_by s"
+    awk -v s="$shortest" -v r="$play_to_reset" 'BEGIN { exit !(s <= 1.1 * r) }' ||
+        fail "the tape ran slower than recorded: $play_to_reset s in at least $shortest s"
     quit_game
     [ "$GAME_STATUS" -eq 0 ] || fail "Escape during the tape ended with status $GAME_STATUS"
 
