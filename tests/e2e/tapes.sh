@@ -115,6 +115,7 @@ record)
     [ "$(grep -vc '^#' "$tape")" -lt "$frames" ] || fail "--force did not replace the tape"
 
     # A full disk: one line, the recording stops, the game plays on.
+    [ -c /dev/full ] || fail "/dev/full is not the full device on this machine (it was replaced)"
     GAME_ARGS=(--record /dev/full --force)
     start_game
     hold z "the jump sound after the failed recording" captured_clip "$E2E_DIR/data/jump.wav"
