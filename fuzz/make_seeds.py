@@ -66,6 +66,9 @@ put("png", "truncated.png", open(os.path.join(root, "data", "heart.png"), "rb").
 put("png", "claims_65535.png", png(65535, 65535, rows=b"\0" * 64))
 put("png", "random.png", bytes(random.randrange(256) for _ in range(512)))
 put("png", "empty.png", b"")
+# A 3 x 2 picture whose data inflates to 16 MiB of zeros: refused once the
+# data runs past the few bytes its header needs, before the memory is taken.
+put("png", "inflates_past_header.png", png(3, 2, rows=b"\0" * (16 << 20)))
 
 # Game scripts: four bytes a frame, dt choice (Escape held when its high
 # nibble is 15) then 21 button bits (button order: left right up down z x s a

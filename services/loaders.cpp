@@ -12,8 +12,6 @@
 #include "audio/loadwav.h"
 #include "services/png_decoder.h"
 
-constexpr int IMAGE_CHANNELS = 4; // RGBA8
-
 u8* generate_substitute_image(void)
 {
     constexpr i32 size = SUBSTITUTE_IMAGE_SIZE;
@@ -46,13 +44,9 @@ u8* generate_substitute_image(void)
 
 loaded_image_t load_image(const char* path)
 {
-    int width = 0;
-    int height = 0;
-    int file_channels = 0;
-    u8* pixels = nullptr;
-    if (png_chunks_fit_file(path)) {
-        pixels = stbi_load(path, &width, &height, &file_channels, IMAGE_CHANNELS);
-    }
+    i32 width = 0;
+    i32 height = 0;
+    u8* pixels = png_decode_file(path, &width, &height);
     if (pixels != nullptr) {
         return loaded_image_t{width, height, pixels};
     }

@@ -1,11 +1,15 @@
-// The check that the image loader makes before it hands a file to the PNG
-// decoder (png_decoder.cpp). Main thread only, like the decoder.
+// The PNG decoder as the image loader calls it (png_decoder.cpp): stb_image,
+// PNG only, with its limits. Main thread only, like the decoder.
 #pragma once
 
 #include "api/types.h"
 
-// False when a chunk of the PNG at `path` claims to run past the end of the
-// file; the decoder's failure reason is then "outofdata", as when it runs out
-// of data itself. True for anything else, a file that cannot be opened or is
-// not a PNG included: the decoder reports those.
-bool png_chunks_fit_file(const char* path);
+// Decodes the PNG at `path` as 8-bit RGBA pixels, top row first (stbi_load
+// with four channels), into a block the caller owns (free it with free());
+// null when the file cannot be opened or decoded, with the reason in
+// stbi_failure_reason(), as stbi_load leaves it. Before decoding, a file
+// whose chunk claims to run past the end of the file is refused with
+// "outofdata" (the decoder would run out of data there anyway, but only after
+// asking for the memory); a picture whose compressed data inflates to more
+// than its header's size needs is refused with "output buffer limit".
+u8* png_decode_file(const char* path, i32* width, i32* height);

@@ -4,6 +4,11 @@
 # stream captured by SDL's disk driver; it drives the game with xdotool and
 # reads it back from screenshots, its output, its exit status and the audio.
 # Every wait polls with a generous limit: CI machines may be slow and busy.
+# Tests wait for states, not times: a key is pressed only once the game has
+# drawn its first frame, and where the key's effect is the point it is held
+# until that effect is seen (hold). On a busy machine a frame may take longer
+# than any fixed press, and a key that goes down and up within one of the
+# game's event drains is no press at all.
 #
 # A test script starts with:  source "$(dirname "$0")/lib.sh"; e2e_init "$@"
 # where its arguments are the tethrix program and the e2e_find_clip tool (which
@@ -99,7 +104,7 @@ start_game()
 # launch_game [VAR=VALUE...]: starts tethrix in the scratch directory with
 # that environment and the options in the array GAME_ARGS (none unless set),
 # its output into stdout and stderr there, and waits for its window, which
-# becomes $WINDOW.
+# becomes $WINDOW, and for the game's first frame in it (first_frame_drawn).
 launch_game()
 {
     (
@@ -110,6 +115,10 @@ launch_game()
     wait_until "the Tethrix window" find_window
     # No window manager: give the window the keyboard ourselves.
     xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+    # A mapped window is not yet a running game: the first frames compile
+    # shaders and upload textures, and keys sent before them may arrive
+    # together with their release.
+    wait_until "the game's first frame" first_frame_drawn
 }
 
 find_window()
@@ -117,6 +126,19 @@ find_window()
     kill -0 "$GAME_PID" 2>/dev/null || fail "tethrix ended before its window appeared"
     WINDOW=$(xdotool search --onlyvisible --name '^Tethrix$' 2>/dev/null | head -n1)
     [ -n "$WINDOW" ]
+}
+
+# first_frame_drawn: the window shows a frame of the game: the first stroke
+# of the title "Tethrix" is white where the window's viewport puts it. Every
+# start shows the title screen, whatever pictures could be loaded (the
+# strokes are drawn without textures).
+first_frame_drawn()
+{
+    game_running || fail "tethrix ended before its first frame"
+    local w h px py
+    read -r w h <<<"$(window_size)"
+    read -r px py <<<"$(to_pixel -0.5 0.2 "$w" "$h")"
+    near "$(window_pixel "$px" "$py")" "255 255 255" 4
 }
 
 game_running()
@@ -138,14 +160,66 @@ wait_exit()
     GAME_PID=
 }
 
-# press KEY [SECONDS]: one press, held for SECONDS ($E2E_PRESS_SECONDS by
-# default) so that the key-down and key-up land in different frames.
+# hold KEY WHAT COMMAND...: holds KEY down until COMMAND succeeds (the key's
+# effect, WHAT, is seen), then lets it go; fails the test after E2E_TIMEOUT
+# seconds. The way to press a key whose effect matters.
+hold()
+{
+    local key=$1 what=$2
+    shift 2
+    xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+    xdotool keydown "$key"
+    wait_until "$what" "$@"
+    xdotool keyup "$key"
+}
+
+# quit_game: holds Escape until tethrix ends, then sets $GAME_STATUS.
+quit_game()
+{
+    hold Escape "tethrix to end after Escape" game_ended
+    wait_exit
+}
+
+# press KEY [SECONDS]: one press held for SECONDS ($E2E_PRESS_SECONDS by
+# default), for keys whose effect is not awaited (random keys, keys that must
+# not reach the game). On a busy machine the game may see no press at all:
+# where the effect matters, use hold.
 press()
 {
     xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
     xdotool keydown "$1"
     sleep "${2:-$E2E_PRESS_SECONDS}"
     xdotool keyup "$1"
+}
+
+# now_seconds: the wall clock in seconds, to the microsecond.
+now_seconds()
+{
+    echo "$EPOCHREALTIME"
+}
+
+# timed_wait_until WHAT COMMAND...: waits like wait_until and brackets the
+# moment the state came about: it came after STATE_AFTER (s, when the last
+# look that did not see it began; empty when the first look saw it already)
+# and before STATE_BY (when the look that saw it ended).
+timed_wait_until()
+{
+    local what=$1
+    shift
+    local deadline=$((SECONDS + E2E_TIMEOUT)) start
+    STATE_AFTER=
+    while :; do
+        start=$(now_seconds)
+        if "$@"; then
+            STATE_BY=$(now_seconds)
+            return 0
+        fi
+        STATE_AFTER=$start
+        if [ $SECONDS -ge $deadline ]; then
+            fail "timed out after ${E2E_TIMEOUT}s waiting for $what"
+        fi
+        sleep 0.2
+    done
 }
 
 # window_size: prints "WIDTH HEIGHT" of $WINDOW.
@@ -162,6 +236,16 @@ screenshot()
     local path=$E2E_DIR/$1.png
     import -window "$WINDOW" "$path" 2>/dev/null || fail "import could not take $1"
     echo "$path"
+}
+
+# window_pixel X Y: prints "R G B" (0 to 255) of one pixel of $WINDOW as it
+# shows now, X from the left, Y from the top: a screenshot of that pixel
+# alone, many times quicker than a whole one, for waits that look often.
+window_pixel()
+{
+    import -window "$WINDOW" -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
+        sed -n 's/^[^(]*(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1 \2 \3/p' |
+        awk '{ printf "%d %d %d\n", $1, $2, $3 }'
 }
 
 # pixel IMAGE X Y: prints "R G B" (0 to 255) of one pixel, X from the left,

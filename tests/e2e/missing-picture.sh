@@ -70,7 +70,6 @@ expect_pixel "$shot" 135 107 "0 0 0" 12 "the substitute's top-left texel"
 expect_pixel "$shot" 1144 107 "175 2 178" 12 "the substitute's top-right texel"
 expect_pixel "$shot" 135 611 "175 250 175" 12 "the substitute's bottom-left texel"
 
-press Escape
-wait_exit
+quit_game
 [ "$GAME_STATUS" -eq 0 ] || fail "Escape ended with status $GAME_STATUS"
 note "missing picture: passed"

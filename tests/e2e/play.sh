@@ -13,10 +13,9 @@ title_drawn() { ! near "$(pixel "$(screenshot title)" 560 300)" "0 0 0" 8; }
 wait_until "the title screen" title_drawn
 captured_clip "$E2E_DIR/data/jump.wav" && fail "the jump sound played before any key"
 
-# Held for a few frames: the title frame that sees z held starts play, and
-# the first step of the next frame must still see z pressed to jump.
-press z 0.5
-wait_until "the jump sound in the captured audio" captured_clip "$E2E_DIR/data/jump.wav"
+# Held until the jump is heard: the title frame that sees z held starts play,
+# and the first step of the next frame must still see z pressed to jump.
+hold z "the jump sound in the captured audio" captured_clip "$E2E_DIR/data/jump.wav"
 jump_frame=$CLIP_FRAME
 note "jump heard from frame $jump_frame"
 planet_gone() { near "$(pixel "$(screenshot play)" 560 300)" "0 0 0" 8; }
@@ -36,7 +35,6 @@ note "pickup heard from frame $CLIP_FRAME"
 [ "$CLIP_FRAME" -gt "$jump_frame" ] || fail "the pickup sound came before the jump"
 expect_pixel "$E2E_DIR/play.png" 201 22 "12 12 19" 6 "the fifth heart (still empty)"
 
-press Escape
-wait_exit
+quit_game
 [ "$GAME_STATUS" -eq 0 ] || fail "Escape ended with status $GAME_STATUS"
 note "play: passed"

@@ -67,27 +67,30 @@ lengthen_jump()
     } >"$wav.long" && mv "$wav.long" "$wav"
 }
 
-# One try at leaving while the (lengthened) jump sound plays: z starts play
-# and jumps, and the way out follows 0.12 s later, well inside the sound.
-# Fails the test if the stream stops mid-wave; returns 1 if the way out
-# missed the sound (no jump yet, or a machine too slow even for the long
-# sound), so that the caller tries again.
+# The captured stream holds sound: a sample that is not zero (the title
+# screen is silent).
+stream_sounds()
+{
+    [ -s "$E2E_AUDIO" ] && [ -n "$(tr -d '\000' <"$E2E_AUDIO" | head -c 1)" ]
+}
+
+# One try at leaving while the (lengthened) jump sound plays: z is held
+# until the jump's first samples reach the captured stream, and the way out
+# follows at once, well inside the sound. Fails the test if the stream stops
+# mid-wave; returns 1 if the way out missed the sound (a machine too slow
+# even for the long sound), so that the caller tries again.
 leave_mid_sound()
 {
     local way=$1 end silent peak
     start_game
     wait_until "the title screen" title_drawn
-    xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
-    xdotool keydown z
-    sleep 0.12
+    hold z "the jump to sound" stream_sounds
     if [ "$way" = escape ]; then
-        xdotool keydown Escape
+        quit_game
     else
         kill -TERM "$GAME_PID"
+        wait_exit
     fi
-    wait_exit
-    xdotool keyup z
-    if [ "$way" = escape ]; then xdotool keyup Escape; fi
     [ "$GAME_STATUS" -eq 0 ] || fail "$way ended with status $GAME_STATUS"
     end=$(stream_end)
     read -r silent peak <<<"$end"
@@ -119,8 +122,7 @@ escape)
     if grep -q "^Failed" "$E2E_DIR/stderr"; then
         fail "a load or the audio device failed: $(grep '^Failed' "$E2E_DIR/stderr")"
     fi
-    press Escape
-    wait_exit
+    quit_game
     [ "$GAME_STATUS" -eq 0 ] || fail "Escape ended with status $GAME_STATUS"
     ;;
 sigterm)
@@ -141,11 +143,9 @@ no_audio | no_audio_driver)
     grep -Eq '^Failed to open audio: .+' "$E2E_DIR/stderr" ||
         fail "no 'Failed to open audio: ...' line on stderr"
     # Still playing: z starts the game, which takes the planet away.
-    press z 0.5
     play_started() { near "$(pixel "$(screenshot play)" 560 300)" "0 0 0" 8; }
-    wait_until "play to start" play_started
-    press Escape
-    wait_exit
+    hold z "play to start" play_started
+    quit_game
     [ "$GAME_STATUS" -eq 0 ] || fail "Escape ended with status $GAME_STATUS"
     ;;
 no_display)

@@ -5,15 +5,21 @@
 #     second build's driver is given (the i386 one), it prints the very same
 #     lines. Recording never replaces a file unless --force is given; a full
 #     disk stops the recording with one line while the game goes on.
-#   play: --play shows a tape at its recorded pace (its jump is heard two
-#     seconds in, not at once), the keyboard does not reach the game, and the
+#   kill: the recording game killed with SIGKILL has every frame it showed
+#     on disk (lines reach the file one by one: each look at the file while it
+#     records finds whole lines only); tethrix-replay plays what is there, to
+#     the heart pickup that was on screen before the kill.
+#   play: --play shows a tape at its recorded pace (an event nine seconds
+#     into the tape comes no sooner than nine seconds after the start, and
+#     the five seconds from the start of play to it take no more than five,
+#     each within a tenth), the keyboard does not reach the game, and the
 #     program stays until Escape after the tape has ended.
 #   options: --help, --version, unknown options, missing arguments, and files
 #     that cannot be created or played end before any window opens.
 # Usage: tapes.sh TETHRIX FIND_CLIP CASE REPLAY [OTHER_BUILD_DIR]
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1" "$2"
-case_name=${3:?record, play or options}
+case_name=${3:?record, kill, play or options}
 REPLAY=$(realpath "${4:?the tethrix-replay of this build}")
 other_build=${5:-}
 
@@ -31,21 +37,45 @@ expect_exit()
     [ "$got" -eq "$status" ] || { cat "$E2E_DIR/err" >&2; fail "$what: status $got, not $status"; }
 }
 
+# tape_frames N KEYS: N lines of a 60 Hz frame holding KEYS.
+tape_frames()
+{
+    local i
+    for ((i = 0; i < $1; i++)); do echo "0.016666666666666666 $2"; done
+}
+
+# On the title screen the planet's middle is drawn; in play it is not.
+planet_shown() { ! near "$(window_pixel 560 300)" "0 0 0" 8; }
+planet_gone() { near "$(window_pixel 560 300)" "0 0 0" 8; }
+# The fourth heart of the hearts row is full (a heart was picked up), or
+# empty as at the start.
+fourth_heart_full() { near "$(window_pixel 156 22)" "219 43 61" 12; }
+fourth_heart_empty() { near "$(window_pixel 156 22)" "12 12 19" 6; }
+# The line "end of the tape - escape to leave" under the title's planet,
+# where the title screen is black: its white strokes are there.
+tape_end_shown()
+{
+    local brightest
+    brightest=$(import -window "$WINDOW" -crop 640x40+320+655 png:- 2>/dev/null |
+        convert - -format '%[fx:maxima]' info: 2>/dev/null)
+    awk -v m="$brightest" 'BEGIN { exit !(m > 0.9) }'
+}
+# tape_holds PATTERN: a frame line on the recorded tape matches PATTERN.
+tape_holds() { grep -q "$1" "$tape"; }
+
 case $case_name in
 record)
     tape=$E2E_DIR/run.tape
     GAME_ARGS=(--record "$tape")
     start_game
-    press z 0.5
-    xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+    # Each key is held until the tape says the game saw it.
+    hold z "the jump sound" captured_clip "$E2E_DIR/data/jump.wav"
     xdotool keydown Right
-    sleep 1
+    wait_until "a frame holding right on the tape" tape_holds ' right$'
     xdotool keydown x
-    sleep 0.3
+    wait_until "a frame holding x on the tape" tape_holds ',x$'
     xdotool keyup x keyup Right
-    sleep 0.5
-    press Escape
-    wait_exit
+    quit_game
     [ "$GAME_STATUS" -eq 0 ] || fail "Escape ended the recording with status $GAME_STATUS"
     # (SDL's disk audio driver says on stderr that it is in use.)
     grep -q '^tethrix' "$E2E_DIR/stderr" && fail "recording said: $(grep '^tethrix' "$E2E_DIR/stderr")"
@@ -80,19 +110,17 @@ record)
     [ "$(sha256sum <"$tape")" = "$before" ] || fail "the existing tape was changed"
     GAME_ARGS=(--record "$tape" --force)
     start_game
-    press Escape
-    wait_exit
+    quit_game
     [ "$GAME_STATUS" -eq 0 ] || fail "the forced recording ended with $GAME_STATUS"
     [ "$(grep -vc '^#' "$tape")" -lt "$frames" ] || fail "--force did not replace the tape"
 
     # A full disk: one line, the recording stops, the game plays on.
+    [ -c /dev/full ] || fail "/dev/full is not the full device on this machine (it was replaced)"
     GAME_ARGS=(--record /dev/full --force)
     start_game
-    press z 0.5
-    wait_until "the jump sound after the failed recording" captured_clip "$E2E_DIR/data/jump.wav"
+    hold z "the jump sound after the failed recording" captured_clip "$E2E_DIR/data/jump.wav"
     game_running || fail "the game ended after the failed write"
-    press Escape
-    wait_exit
+    quit_game
     [ "$GAME_STATUS" -eq 0 ] || fail "the game with a failed recording ended with $GAME_STATUS"
     [ "$(grep -c '^tethrix' "$E2E_DIR/stderr")" -eq 1 ] ||
         fail "not one line on stderr: $(cat "$E2E_DIR/stderr")"
@@ -100,46 +128,120 @@ record)
         fail "the failed write said: $(cat "$E2E_DIR/stderr")"
     ;;
 
+kill)
+    tape=$E2E_DIR/killed.tape
+    GAME_ARGS=(--record "$tape")
+    start_game
+    hold z "the jump sound" captured_clip "$E2E_DIR/data/jump.wav"
+    # A tape written line by line ends with a whole line whenever one looks.
+    looks=0
+    whole_lines_and_heart()
+    {
+        if [ -s "$tape" ]; then
+            [ "$(tail -c 1 "$tape" | od -An -c | tr -d ' ')" = '\n' ] ||
+                fail "the tape on disk ends inside a line while the game records: $(tail -c 40 "$tape" | cat -v)"
+            looks=$((looks + 1))
+        fi
+        fourth_heart_full
+    }
+    hold Right "the fourth heart to fill" whole_lines_and_heart
+    kill -KILL "$GAME_PID"
+    wait "$GAME_PID" 2>/dev/null
+    GAME_PID=
+    note "killed after $looks looks at the tape, each ending with a whole line"
+    # At most the frame being written is lost: a last line cut short is
+    # dropped, the rest must play.
+    cp "$tape" "$E2E_DIR/played.tape"
+    if [ -s "$tape" ] && [ "$(tail -c 1 "$tape" | od -An -c | tr -d ' ')" != '\n' ]; then
+        sed -i '$d' "$E2E_DIR/played.tape"
+        note "the last line was cut short and is left out"
+    fi
+    head -n1 "$E2E_DIR/played.tape" | grep -q "^# tethrix tape 1, recorded by tethrix" ||
+        fail "the killed tape starts with '$(head -n1 "$E2E_DIR/played.tape")'"
+    frames=$(grep -vc '^#' "$E2E_DIR/played.tape")
+    replay "$REPLAY" "$E2E_DIR/played.tape" >"$E2E_DIR/replay.out" 2>&1 ||
+        fail "tethrix-replay failed on the killed tape: $(tail -n 3 "$E2E_DIR/replay.out")"
+    [ "$(grep -c '^frame ' "$E2E_DIR/replay.out")" -eq "$frames" ] ||
+        fail "the replay ran another number of frames than the $frames on disk"
+    grep -q '^play pickup_heart$' "$E2E_DIR/replay.out" ||
+        fail "the $frames frames on disk do not reach the heart pickup that was on screen"
+    note "the $frames frames on disk replay to the heart pickup"
+    ;;
+
 play)
-    # Two seconds on the title, z held for a quarter second (play starts and
-    # the box jumps), then one second more.
-    tape=$E2E_DIR/jump.tape
+    # The pace: four seconds on the title, z held for a quarter second (play
+    # starts and the box jumps), a run right that picks up the floor heart
+    # (the fourth of the row fills), a rest, and F4, which resets the world
+    # and so empties the fourth heart again. On screen, play starts with the
+    # tape's frame 241 and the heart empties with its frame 542 (after the
+    # reset that F4 asks for in frame 541), 541/60 s after the first frame
+    # and 301/60 s after the start of play. A frame is shown when the tape
+    # says, or later when the machine was slow (frames that came late catch
+    # up): so the heart empties at least 541/60 s after the program started,
+    # and, once the machine keeps up, play to the reset takes 301/60 s.
+    tape=$E2E_DIR/pace.tape
     {
         echo "# tethrix tape 1, written by hand"
-        for _ in $(seq 120); do echo "0.016666666666666666 -"; done
-        for _ in $(seq 15); do echo "0.016666666666666666 z"; done
-        for _ in $(seq 60); do echo "0.016666666666666666 -"; done
+        tape_frames 240 -
+        tape_frames 15 z
+        tape_frames 150 right
+        tape_frames 135 -
+        tape_frames 10 f4
+        tape_frames 60 -
     } >"$tape"
+    to_reset=$(awk 'BEGIN { printf "%.3f", 541 / 60 }') # s, from the first frame
+    play_to_reset=$(awk 'BEGIN { printf "%.3f", 301 / 60 }') # s
     GAME_ARGS=(--play "$tape")
+    launched=$(now_seconds)
     start_game
-    wait_until "the jump on the tape" captured_clip "$E2E_DIR/data/jump.wav"
-    seconds=$(awk -v f="$CLIP_FRAME" 'BEGIN { printf "%.2f", f / 48000 }')
-    note "the tape's jump is heard ${seconds}s into the audio stream"
-    awk -v s="$seconds" 'BEGIN { exit !(s >= 1.0) }' || fail "the tape ran faster than recorded"
-    sleep 1.5 # past the tape's end
-    game_running || fail "the program ended with the tape"
-    press Escape
-    wait_exit
-    [ "$GAME_STATUS" -eq 0 ] || fail "Escape after the tape ended with status $GAME_STATUS"
+    # In a small window a frame costs little, so that a build that does not
+    # pace the tape would run it several times too fast, and this one keeps
+    # the pace on a busy machine.
+    small_w=320 small_h=180
+    xdotool windowsize "$WINDOW" "$small_w" "$small_h"
+    read -r planet_x planet_y <<<"$(to_pixel -0.125 0.09375 "$small_w" "$small_h")"
+    read -r first_x first_y <<<"$(to_pixel -0.965 0.5275 "$small_w" "$small_h")"
+    read -r heart_x heart_y <<<"$(to_pixel -0.755 0.5275 "$small_w" "$small_h")"
+    # Drawn at the small size: the first heart of the row is where it goes.
+    small_frame() { [ "$(window_size)" = "$small_w $small_h" ] && near "$(window_pixel "$first_x" "$first_y")" "219 43 61" 16; }
+    small_play() { near "$(window_pixel "$planet_x" "$planet_y")" "0 0 0" 8; }
+    small_heart_full() { near "$(window_pixel "$heart_x" "$heart_y")" "219 43 61" 16; }
+    small_heart_empty() { near "$(window_pixel "$heart_x" "$heart_y")" "12 12 19" 8; }
+    wait_until "a frame in the ${small_w}x$small_h window" small_frame
+    timed_wait_until "play to start" small_play
+    play_by=$STATE_BY
+    wait_until "the heart pickup" small_heart_full
+    timed_wait_until "the reset to empty the fourth heart" small_heart_empty
+    [ -n "$STATE_AFTER" ] || fail "the reset was not seen coming"
+    read -r reset_by shortest <<<"$(awk -v l="$launched" -v p="$play_by" -v a="$STATE_AFTER" \
+        -v b="$STATE_BY" 'BEGIN { printf "%.3f %.3f", b - l, a - p }')"
+    note "the reset came within $reset_by s of the start ($to_reset s on the tape), at least $shortest s after play began ($play_to_reset s on the tape)"
+    awk -v s="$reset_by" -v r="$to_reset" 'BEGIN { exit !(s >= 0.9 * r) }' ||
+        fail "the tape ran faster than recorded: its first $to_reset s in at most $reset_by s"
+    awk -v s="$shortest" -v r="$play_to_reset" 'BEGIN { exit !(s <= 1.1 * r) }' ||
+        fail "the tape ran slower than recorded: $play_to_reset s in at least $shortest s"
+    quit_game
+    [ "$GAME_STATUS" -eq 0 ] || fail "Escape during the tape ended with status $GAME_STATUS"
 
-    # A tape that stays on the title: z from the keyboard does not start play.
+    # A tape that stays on the title: z and Right from the keyboard, held
+    # from its first frame to its end, do not start play; the program stays,
+    # showing the last frame, until Escape.
     tape=$E2E_DIR/title.tape
     {
         echo "# tethrix tape 1, written by hand"
-        for _ in $(seq 180); do echo "0.016666666666666666 -"; done
+        tape_frames 180 -
     } >"$tape"
     GAME_ARGS=(--play "$tape")
     start_game
-    sleep 0.5
-    press z 0.5
-    press Right 0.3
-    press z 0.5
-    sleep 3
+    xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+    xdotool keydown z keydown Right
+    wait_until "the end of the tape" tape_end_shown
+    xdotool keyup Right keyup z
     captured_clip "$E2E_DIR/data/jump.wav" && fail "z from the keyboard reached the game"
-    title_drawn() { ! near "$(pixel "$(screenshot title)" 560 300)" "0 0 0" 8; }
-    title_drawn || fail "the title is not on screen after its tape ended"
-    press Escape
-    wait_exit
+    planet_shown || fail "the title is not on screen after its tape ended"
+    sleep 1
+    game_running || fail "the program ended with the tape"
+    quit_game
     [ "$GAME_STATUS" -eq 0 ] || fail "Escape ended the play with status $GAME_STATUS"
     ;;
 
@@ -152,7 +254,8 @@ options)
     for args in "--bogus" "--record" "--play" "extra" "--record a --play b" "--force" "-x"; do
         # shellcheck disable=SC2086
         expect_exit 2 "tethrix $args" $args
-        grep -q '^Usage: tethrix' "$E2E_DIR/err" || fail "tethrix $args printed no usage on stderr"
+        grep -qx "Try 'tethrix --help' for more information." "$E2E_DIR/err" ||
+            fail "tethrix $args did not say where the help is"
         [ -s "$E2E_DIR/out" ] && fail "tethrix $args printed on stdout"
     done
     expect_exit 2 "a tape in a missing folder" --record "$E2E_DIR/no/such/dir/run.tape"

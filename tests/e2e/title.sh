@@ -63,7 +63,6 @@ for i in $(seq 0 9); do
 done
 expect_pixel "$shot" 470 22 "0 0 0" 2 "after the tenth heart"
 
-press Escape
-wait_exit
+quit_game
 [ "$GAME_STATUS" -eq 0 ] || fail "Escape ended with status $GAME_STATUS"
 note "title: passed"

@@ -89,8 +89,7 @@ resize)
     ;;
 fullscreen)
     read -r sw sh <<<"$(xdotool getdisplaygeometry)"
-    press F11
-    wait_until "the window to fill the ${sw}x$sh screen" picture_fitted "$sw" "$sh"
+    hold F11 "the window to fill the ${sw}x$sh screen" picture_fitted "$sw" "$sh"
     check_bars "$sw" "$sh"
     note "fullscreen ${sw}x$sh: viewport $(viewport "$sw" "$sh")"
     ;;
@@ -99,7 +98,6 @@ fullscreen)
     ;;
 esac
 
-press Escape
-wait_exit
+quit_game
 [ "$GAME_STATUS" -eq 0 ] || fail "Escape ended with status $GAME_STATUS"
 note "$case_name: passed"

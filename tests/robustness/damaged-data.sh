@@ -12,6 +12,11 @@
 # sound on standard error), and the game plays on: it keeps running, z
 # starts play, a jump asks for the empty jump sound and is refused with its
 # line, no OpenGL error appears, and Escape ends it with status 0.
+# Then once more with the data files whole but for data/planet.png, a picture
+# whose header says 3 x 2 pixels and whose data inflates to 256 MiB of zeros:
+# it is refused with the loader's two lines, the title shows the substitute,
+# and the program's peak resident memory stays within 24 MiB of the first
+# run's (the data is refused before the memory is taken).
 # Usage: damaged-data.sh TETHRIX
 source "$(dirname "$0")/lib.sh"
 rb_init "$1"
@@ -70,18 +75,71 @@ done
 errs=$(grep -ac 'ERR:' "$RB_DIR/stdout")
 [ "$errs" -eq 2 ] || fail "$errs WAV reader lines on stdout, expected one per sound"
 note "all seven damaged files reported"
+# vm_peak_kb: the game's peak resident memory so far, in KiB.
+vm_peak_kb()
+{
+    awk '$1 == "VmHWM:" { print $2 }' "/proc/$GAME_PID/status"
+}
+first_peak_kb=$(vm_peak_kb)
 
 still_running 3
-press z # leaves the title screen
+# z held: the title frame that sees it starts play, the first step jumps.
 jump_refused()
 {
-    grep -aqx 'Not playing audio chunk: no samples' "$RB_DIR/stdout" && return 0
-    press z 0.3
-    return 1
+    grep -aqx 'Not playing audio chunk: no samples' "$RB_DIR/stdout"
 }
-wait_until "a jump to ask for the empty jump sound" jump_refused
+hold z "a jump to ask for the empty jump sound" jump_refused
 note "playing on substitutes; the empty jump sound is refused"
 still_running 2
 no_gl_errors
 quit_with_escape
 note "Escape ended it with status 0"
+
+# be32 N: N as four big-endian bytes, as printf escapes.
+be32()
+{
+    printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 >> 24 & 255)) $(($1 >> 16 & 255)) \
+        $(($1 >> 8 & 255)) $(($1 & 255))
+}
+# png_chunk TYPE DATA_FILE: the chunk, its CRC-32 the one that gzip's trailer
+# holds for the same bytes (little-endian there).
+png_chunk()
+{
+    local body=$RB_DIR/chunk.body
+    { printf '%s' "$1"; cat "$2"; } >"$body"
+    printf "$(be32 "$(stat -c %s "$2")")"
+    cat "$body"
+    printf "$(be32 "$(gzip -1 -c <"$body" | tail -c 8 | head -c 4 | od -An -tu4 | tr -d ' ')")"
+}
+inflated=$((256 << 20)) # bytes of zeros behind the 3 x 2 header
+printf "$(be32 3)$(be32 2)"'\x08\x02\x00\x00\x00' >"$RB_DIR/ihdr" # 8-bit RGB, not interlaced
+{
+    printf '\x78\xda' # zlib: deflate, 32 KiB window
+    # gzip's deflate data, without its 10-byte header and 8-byte trailer.
+    head -c "$inflated" /dev/zero | gzip -9 -n | tail -c +11 | head -c -8
+    printf "$(be32 $(((inflated % 65521) << 16 | 1)))" # Adler-32 of zeros
+} >"$RB_DIR/idat"
+: >"$RB_DIR/iend"
+rm -rf "$data" && cp -r "$RB_REPO/data" "$data"
+{
+    printf '\x89PNG\r\n\x1a\n'
+    png_chunk IHDR "$RB_DIR/ihdr"
+    png_chunk IDAT "$RB_DIR/idat"
+    png_chunk IEND "$RB_DIR/iend"
+} >"$data/planet.png"
+note "data/planet.png: 3 x 2 pixels in $(stat -c %s "$data/planet.png") bytes that inflate to 256 MiB"
+
+start_game
+# The substitute's row 32 column 1 is (46, 103, 66); it lands near (152, 364).
+substitute_drawn() { ! near "$(window_pixel 152 364)" "0 0 0" 8; }
+wait_until "the substitute on the title screen" substitute_drawn
+expected_stderr="Failed to load image: 'data/planet.png'
+   reason: output buffer limit"
+got=$(grep -v '^Failed to open audio' "$RB_DIR/stderr")
+[ "$got" = "$expected_stderr" ] || fail "stderr is not the planet's two lines: $got"
+peak_kb=$(vm_peak_kb)
+note "peak resident memory: $((peak_kb / 1024)) MiB, $((first_peak_kb / 1024)) MiB in the first run"
+[ "$peak_kb" -lt $((first_peak_kb + 24 * 1024)) ] ||
+    fail "loading the picture took the memory its data inflates to: peak $peak_kb KiB"
+no_gl_errors
+quit_with_escape

@@ -38,19 +38,12 @@ still_running()
     game_running || fail "tethrix ended within $1 s"
 }
 
-# quit_with_escape: Escape must end the program with status 0.
+# quit_with_escape: Escape, held until the program ends, must end it with
+# status 0.
 quit_with_escape()
 {
-    press Escape
-    local deadline=$((SECONDS + RB_TIMEOUT))
-    while game_running; do
-        [ $SECONDS -lt $deadline ] || fail "Escape did not end tethrix within ${RB_TIMEOUT}s"
-        sleep 0.1
-    done
-    wait "$GAME_PID"
-    local status=$?
-    GAME_PID=
-    [ $status -eq 0 ] || fail "Escape ended tethrix with status $status"
+    quit_game
+    [ "$GAME_STATUS" -eq 0 ] || fail "Escape ended tethrix with status $GAME_STATUS"
 }
 
 # no_gl_errors: no renderer error line ("<site>: GL_..." or an unknown code)

@@ -1,8 +1,14 @@
 // Tests of the image and sound loaders: the substitute picture's pixels,
-// the failure lines on standard error, pictures over the size cap, sample
-// counts of unusual WAV files, and the game's committed data files.
+// the failure lines on standard error, pictures up to and over the size cap,
+// pictures whose data inflates past what their header needs, sample counts
+// of unusual WAV files, and the game's committed data files.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -85,8 +91,7 @@ TEST(LoadImage, FailuresPrintTwoLinesAndGiveTheSubstitute)
         {"over the size cap", dir.write("wide.png", too_wide), "too large"},
         // Found by the fuzzer: a second IDAT chunk claims 1.1 GB in a file of
         // 106 bytes, which once made the decoder ask for 2 GiB.
-        {"a chunk past the end", "fuzz/corpus/png/regress-idat-claims-past-end.png",
-         "outofdata"},
+        {"a chunk past the end", "fuzz/corpus/png/regress-idat-claims-past-end.png", "outofdata"},
         {"a directory", dir.path, "unknown image type"},
     };
     u8* substitute = generate_substitute_image();
@@ -128,6 +133,231 @@ TEST(LoadImage, AnyPngBecomesRgbaTopRowFirst)
                            0,   255, 0, 255, 0,   0, 255, 255, 0, 0,   255, 255};
     EXPECT_EQ(memcmp(image.pixels, expected, sizeof(expected)), 0);
     release_image(&image);
+}
+
+// --- Pictures of zeros of any size, written here: a zlib stream of N zero
+// bytes is one fixed-Huffman block (a literal zero, then matches of 258 bytes
+// at distance 1, then literals), about 13 bits for every 258 bytes.
+
+struct bit_writer_t {
+    std::vector<u8> bytes;
+    u32 bit_count = 0;
+
+    void bit(u32 value)
+    {
+        if (bit_count % 8 == 0) {
+            bytes.push_back(0);
+        }
+        bytes.back() |= u8((value & 1) << (bit_count % 8));
+        bit_count += 1;
+    }
+    // A Huffman code goes out from its most significant bit.
+    void code(u32 value, int length)
+    {
+        for (int i = length - 1; i >= 0; --i) {
+            bit(value >> i);
+        }
+    }
+};
+
+static std::vector<u8> zlib_zeros(u64 size)
+{
+    constexpr u32 LITERAL_ZERO = 0x30; // fixed code of literal 0, 8 bits
+    constexpr u32 LENGTH_258 = 0xC5;   // fixed code of length symbol 285, 8 bits
+    constexpr u32 DISTANCE_1 = 0;      // fixed code of distance symbol 0, 5 bits
+    constexpr u32 END_OF_BLOCK = 0;    // fixed code of symbol 256, 7 bits
+    constexpr u64 MATCH = 258;         // bytes a longest match repeats
+    bit_writer_t out;
+    out.bytes = {0x78, 0x01}; // deflate, 32 KiB window, no dictionary
+    out.bit_count = 16;
+    out.bit(1); // the final block
+    out.bit(1); // fixed Huffman codes (type 1, low bit first)
+    out.bit(0);
+    u64 left = size;
+    if (left > 0) {
+        out.code(LITERAL_ZERO, 8);
+        left -= 1;
+    }
+    for (; left >= MATCH; left -= MATCH) {
+        out.code(LENGTH_258, 8);
+        out.code(DISTANCE_1, 5);
+    }
+    for (; left > 0; --left) {
+        out.code(LITERAL_ZERO, 8);
+    }
+    out.code(END_OF_BLOCK, 7);
+    const u32 adler = u32((size % 65521) << 16) | 1; // of zeros: the byte sum stays 1
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.bytes.push_back(u8(adler >> shift));
+    }
+    return out.bytes;
+}
+
+static u32 crc32_of(const u8* bytes, size_t size)
+{
+    u32 crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+        }
+    }
+    return ~crc;
+}
+
+static void put_be32(std::vector<u8>* out, u32 value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out->push_back(u8(value >> shift));
+    }
+}
+
+static void put_chunk(std::vector<u8>* out, const char* type, const std::vector<u8>& data)
+{
+    put_be32(out, u32(data.size()));
+    const size_t start = out->size();
+    out->insert(out->end(), type, type + 4);
+    out->insert(out->end(), data.begin(), data.end());
+    put_be32(out, crc32_of(out->data() + start, out->size() - start));
+}
+
+struct zero_picture_t {
+    u32 width, height;
+    u8 depth, colour_type; // colour type 6 is RGBA, 0 grey
+    bool interlaced;
+};
+
+static u32 channels_of(u8 colour_type)
+{
+    return colour_type == 6 ? 4 : colour_type == 2 ? 3 : colour_type == 4 ? 2 : 1;
+}
+
+// The inflated bytes the picture holds: each row of each pass a filter byte
+// and its pixels' bytes, the passes' pixels counted one by one.
+static u64 picture_data_size(const zero_picture_t& p)
+{
+    const u64 bits = u64(channels_of(p.colour_type)) * p.depth;
+    struct pass_t {
+        u32 x, y, dx, dy;
+    };
+    const std::vector<pass_t> passes =
+        p.interlaced ? std::vector<pass_t>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                           {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
+                     : std::vector<pass_t>{{0, 0, 1, 1}};
+    u64 total = 0;
+    for (const pass_t& pass : passes) {
+        u64 columns = 0;
+        u64 rows = 0;
+        for (u64 x = pass.x; x < p.width; x += pass.dx) {
+            columns += 1;
+        }
+        for (u64 y = pass.y; y < p.height; y += pass.dy) {
+            rows += 1;
+        }
+        if (columns > 0) {
+            total += rows * ((columns * bits + 7) / 8 + 1);
+        }
+    }
+    return total;
+}
+
+// The picture, its compressed data inflating to `data_size` zero bytes.
+static std::vector<u8> zero_png(const zero_picture_t& p, u64 data_size)
+{
+    std::vector<u8> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<u8> header;
+    put_be32(&header, p.width);
+    put_be32(&header, p.height);
+    header.insert(header.end(), {p.depth, p.colour_type, 0, 0, u8(p.interlaced ? 1 : 0)});
+    put_chunk(&out, "IHDR", header);
+    put_chunk(&out, "IDAT", zlib_zeros(data_size));
+    put_chunk(&out, "IEND", {});
+    return out;
+}
+
+TEST(LoadImage, PicturesUpToTheSizeCapLoad)
+{
+    // 16 bits a channel, four channels, 4100 rows of 8192 pixels: more than
+    // half of what the largest picture within the cap (8192 x 8192) needs,
+    // so a block bound even half as large as that picture's would refuse it.
+    // Interlaced pictures need a little more than their rows at once.
+    const zero_picture_t cases[] = {
+        {8192, 4100, 16, 6, false}, {1, 1, 8, 0, true},   {7, 5, 8, 0, true},
+        {33, 17, 16, 6, true},      {13, 11, 1, 0, true}, {255, 3, 8, 6, true},
+    };
+    scratch_dir_t dir;
+    for (const zero_picture_t& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " depth " << int(c.depth)
+                                        << (c.interlaced ? " interlaced" : ""));
+        std::string path = dir.write("zeros.png", zero_png(c, picture_data_size(c)));
+        testing::internal::CaptureStderr();
+        loaded_image_t image = load_image(path.c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        ASSERT_EQ(u32(image.width), c.width);
+        ASSERT_EQ(u32(image.height), c.height);
+        const size_t bytes = size_t(c.width) * c.height * 4;
+        const u8 gray_alpha = c.colour_type == 6 ? 0 : 255; // grey comes opaque
+        size_t wrong = 0;
+        for (size_t i = 0; i < bytes; ++i) {
+            wrong += image.pixels[i] != (i % 4 == 3 ? gray_alpha : 0);
+        }
+        EXPECT_EQ(wrong, 0u);
+        release_image(&image);
+        std::remove(path.c_str());
+    }
+}
+
+TEST(LoadImage, DataPastWhatTheHeaderNeedsIsRefusedWithoutReservingIt)
+{
+    // A 3 x 2 picture whose data inflates to 256 MiB, and ones with a byte
+    // more than they need.
+    const zero_picture_t tiny = {3, 2, 8, 2, false};
+    const zero_picture_t interlaced = {7, 5, 8, 0, true};
+    struct case_t {
+        const char* name;
+        zero_picture_t picture;
+        u64 data_size;
+    };
+    const case_t cases[] = {
+        {"256 MiB behind a 3 x 2 header", tiny, u64(256) << 20},
+        {"a byte more than needed", tiny, picture_data_size(tiny) + 1},
+        {"interlaced, far more than needed", interlaced, 4096},
+    };
+    scratch_dir_t dir;
+    u8* substitute = generate_substitute_image();
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.write("lies.png", zero_png(c.picture, c.data_size));
+        testing::internal::CaptureStderr();
+        loaded_image_t image = load_image(path.c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Failed to load image: '" + path + "'\n   reason: output buffer limit\n");
+        ASSERT_EQ(image.width, 64);
+        ASSERT_EQ(image.height, 64);
+        EXPECT_EQ(memcmp(image.pixels, substitute, 64 * 64 * 4), 0);
+        release_image(&image);
+    }
+    free(substitute);
+
+    // The refusal comes before the memory is taken: a child that loads the
+    // 256 MiB one grows by far less than that.
+    std::string path = dir.write("lies.png", zero_png(tiny, u64(256) << 20));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        freopen("/dev/null", "w", stderr);
+        struct rusage before = {};
+        getrusage(RUSAGE_SELF, &before);
+        loaded_image_t image = load_image(path.c_str());
+        struct rusage after = {};
+        getrusage(RUSAGE_SELF, &after);
+        constexpr long GROWTH_LIMIT_KB = 32 * 1024; // far below the 256 MiB
+        _exit(image.width == 64 && after.ru_maxrss - before.ru_maxrss < GROWTH_LIMIT_KB ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the child's peak memory grew by the picture's inflated data";
 }
 
 TEST(LoadSound, CountsSixteenBitSamplesWhateverTheHeaderSays)

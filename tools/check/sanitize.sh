@@ -9,7 +9,10 @@
 # report aborts the process that made it, and the logs are searched for
 # report headers as well, so a report inside a child (a death test, the
 # program under a gl test) cannot pass unseen.
-# Usage: tools/check/sanitize.sh [asan|tsan|all]   (default all)
+# Usage: tools/check/sanitize.sh [asan|tsan|all|asan-build|asan-e2e]   (default all)
+#   asan-build configures build/asan and builds the programs of its
+#   end-to-end suite; asan-e2e builds them and runs that suite alone (as
+#   tools/check/under-load.sh does).
 # TETHRIX_JOBS sets the parallelism of builds and tests (default 8).
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -62,6 +65,17 @@ asan() {
     build/asan/tests/robustness/million_frames 200000
 }
 
+asan_build() {
+    echo "== build/asan (address,undefined): the end-to-end suite's programs"
+    configure_build build/asan address,undefined --target tethrix --target tethrix-replay \
+        --target e2e_find_clip
+}
+
+asan_e2e() {
+    asan_build || return 1
+    run_ctest build/asan build/asan/sanitize-e2e.log -L '^e2e$'
+}
+
 tsan() {
     echo "== build/tsan (thread)"
     configure_build build/tsan thread --target mixer_threads_test || return 1
@@ -72,12 +86,14 @@ failed=0
 case $which in
 asan) asan || failed=1 ;;
 tsan) tsan || failed=1 ;;
+asan-build) asan_build || failed=1 ;;
+asan-e2e) asan_e2e || failed=1 ;;
 all)
     asan || failed=1
     tsan || failed=1
     ;;
 *)
-    echo "usage: tools/check/sanitize.sh [asan|tsan|all]" >&2
+    echo "usage: tools/check/sanitize.sh [asan|tsan|all|asan-build|asan-e2e]" >&2
     exit 2
     ;;
 esac

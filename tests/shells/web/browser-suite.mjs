@@ -59,7 +59,7 @@ import path from "node:path";
 
 const CHROMIUM = "/usr/bin/chromium";
 const CHROMIUM_ARGS = ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader"];
-const WAIT_MS = 30000; // ms, the limit of every wait
+const WAIT_MS = 60000; // ms, the limit of every wait (generous: the machine may be busy)
 const POLL_MS = 100; // ms between two looks
 // The canvas of the cases, in CSS and drawing-buffer pixels: the window's
 // 1280 x 720 for the pictures, where each texel covers several pixels and
@@ -69,8 +69,8 @@ const WIDTH = 1280;
 const HEIGHT = 720;
 const SMALL_WIDTH = 640;
 const SMALL_HEIGHT = 360;
-const KEY_HOLD_MS = 500; // ms, a press long enough for a frame and a step to see it
-const STUCK_RUN_MS = 1500; // ms, longer than the run from the start to the floor heart
+const KEY_HOLD_MS = 500; // ms, press's hold, for keys whose effect is not awaited
+const STUCK_RUN_MS = 1500; // ms, the least time a stuck press is watched for
 const RUN_BEFORE_PULL_MS = 150; // ms of running before the pad is pulled out
 const SPACE_HALF_HEIGHT = 0.5625; // the screen space's y runs from -0.5625 to 0.5625
 const ASPECT = 1.7777777777777777; // the renderer's 16:9, as a double
@@ -216,6 +216,18 @@ function expectPixel(image, x, y, want, tolerance, what) {
   }
 }
 
+// Holds KEY down until TEST (the key's effect, WHAT) holds, then lets it go.
+// The way to press a key whose effect matters: a busy machine may take
+// longer over a frame than any fixed press, and a key that goes down and up
+// between two of the game's frames is no press at all.
+async function holdUntil(page, key, what, test) {
+  await page.keyboard.down(key);
+  await waitUntil(what, test);
+  await page.keyboard.up(key);
+}
+
+// A press held for HOLD_MS, for keys whose effect is not awaited; where the
+// effect matters, holdUntil.
 async function press(page, key, holdMs = KEY_HOLD_MS) {
   await page.keyboard.down(key);
   await sleep(holdMs);
@@ -460,7 +472,6 @@ async function titlePlayAndSound(browser, server) {
   await fitCanvas(page, SMALL_WIDTH, SMALL_HEIGHT);
   // The title's first stroke, white until play starts.
   const [strokeX, strokeY] = atSmall(-0.5, 0.2);
-  await press(page, "z");
   const jumpClip = path.join(site, "data/jump.wav");
   // The buffers as one base64 text: typed arrays do not cross as such.
   const mixed = async () => {
@@ -476,8 +487,10 @@ async function titlePlayAndSound(browser, server) {
     });
     return Buffer.from(text, "base64");
   };
+  // z held until the jump is heard: the title frame that sees it starts
+  // play, and the next frame's first step must still see it to jump.
   let jumpFrame = -1;
-  await waitUntil("the jump's samples in the mixer's output", async () => {
+  await holdUntil(page, "z", "the jump's samples in the mixer's output", async () => {
     jumpFrame = clipFrame(await mixed(), jumpClip);
     return jumpFrame >= 0;
   });
@@ -501,15 +514,16 @@ async function titlePlayAndSound(browser, server) {
     clipFrame(await mixed(), pickupClip, jumpFrame + 1) > jumpFrame,
   );
 
-  await press(page, "Tab", 50);
+  await holdUntil(page, "Tab", "the page to see Tab", () =>
+    page.evaluate(() => "Tab" in window.defaultsSeen),
+  );
   const defaults = await page.evaluate(() => window.defaultsSeen);
   if (defaults.z !== true || defaults.ArrowRight !== true || defaults.Tab !== false) {
     fail("the page's own key handling: " + JSON.stringify(defaults) +
       " (the game's keys must be taken, others left to the page)");
   }
 
-  await press(page, "Escape");
-  await waitUntil("the page to say the game has ended", () =>
+  await holdUntil(page, "Escape", "the page to say the game has ended", () =>
     page.evaluate(() => window.tethrixPage.state === "ended"),
   );
   const notice = await page.$eval("#notice", (element) => !element.hidden && element.innerText);
@@ -520,10 +534,12 @@ async function titlePlayAndSound(browser, server) {
   await page.close();
 }
 
-// On the title screen with a scripted pad: A starts play; the stick inside
-// the dead zone does not run, a run pulled out mid-way stops; both waits are
-// longer than the run that then takes the fourth heart, which shows that a
-// stuck press would have reached it.
+// On the title screen with a scripted pad: A starts play; the stick past
+// the dead zone runs to the floor heart, which fills the fourth heart of the
+// row, and that run is timed; F4 then resets the world (the heart lies there
+// again). The stick inside the dead zone does not run, and a run pulled out
+// mid-way stops: both are watched for twice the timed run, so that a stuck
+// press would have reached the heart, however slow the machine.
 async function controller(page) {
   const pad = (call, ...args) =>
     page.evaluate((c, a) => window.scriptedPad[c](...a), call, args);
@@ -537,28 +553,30 @@ async function controller(page) {
 
   const fourthHeartFull = async () =>
     near(pixel(await canvasShot(page), ...heartSmall(3)), FULL_HEART, 12);
-  await pad("axis", 0, 0.3); // 9830 of 32767: inside the dead zone
-  await sleep(STUCK_RUN_MS);
-  if (await fourthHeartFull()) {
-    fail("the stick inside the dead zone ran to the fourth heart");
-  }
-  await pad("axis", 0, 0.6);
-  await sleep(RUN_BEFORE_PULL_MS);
-  await pad("disconnect");
-  await sleep(STUCK_RUN_MS);
-  if (await fourthHeartFull()) {
-    fail("the run went on after the pad was pulled out");
-  }
-  await pad("axis", 0, 0);
-  await pad("connect");
+  const fourthHeartEmpty = async () =>
+    near(pixel(await canvasShot(page), ...heartSmall(3)), EMPTY_HEART, 6);
   await pad("axis", 0, 0.6);
   const start = Date.now();
   await waitUntil("the stick past the dead zone to run to the fourth heart", fourthHeartFull);
   const runMs = Date.now() - start;
   await pad("axis", 0, 0);
-  if (runMs >= STUCK_RUN_MS) {
-    fail(`the run to the heart took ${runMs} ms, the waits of ${STUCK_RUN_MS} ms prove nothing`);
+  await holdUntil(page, "F4", "F4 to reset the world", fourthHeartEmpty);
+  const watchMs = Math.max(STUCK_RUN_MS, 2 * runMs);
+
+  await pad("axis", 0, 0.3); // 9830 of 32767: inside the dead zone
+  await sleep(watchMs);
+  if (await fourthHeartFull()) {
+    fail(`the stick inside the dead zone ran to the fourth heart (the run takes ${runMs} ms)`);
   }
+  await pad("axis", 0, 0.6);
+  await sleep(RUN_BEFORE_PULL_MS);
+  await pad("disconnect");
+  await sleep(watchMs);
+  if (await fourthHeartFull()) {
+    fail(`the run went on after the pad was pulled out (the run takes ${runMs} ms)`);
+  }
+  await pad("axis", 0, 0);
+  await pad("connect");
 }
 
 async function controllerAndResize(browser, server) {
@@ -617,16 +635,14 @@ async function controllerAndResize(browser, server) {
 
   // F11 puts the canvas alone on the screen, its buffer the screen's size,
   // and takes it back.
-  await press(page, "F11");
-  await waitUntil("the canvas in fullscreen at the screen's size", () =>
+  await holdUntil(page, "F11", "the canvas in fullscreen at the screen's size", () =>
     page.evaluate(() => {
       const c = document.getElementById("canvas");
       return document.fullscreenElement === c && c.width === window.innerWidth &&
         c.height === window.innerHeight;
     }),
   );
-  await press(page, "F11");
-  await waitUntil("the canvas back on the page", () =>
+  await holdUntil(page, "F11", "the canvas back on the page", () =>
     page.evaluate(() => document.fullscreenElement === null),
   );
 

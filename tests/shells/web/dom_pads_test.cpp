@@ -127,10 +127,21 @@ TEST(DomPads, SampledEveryFrameThroughTheMerge)
 
 TEST(DomPads, ShortPadReportsOnlyWhatItHas)
 {
-    // A pad with four buttons and one axis: the rest reads as up and at rest.
+    // A pad with four buttons and one axis: the rest reads as up and at rest,
+    // whatever lies past the counts (here every button down and the stick
+    // far up), which must not be read.
     pad_fixture_t pad;
-    pad.pressed[3] = true; // Y
-    pad.axes[0] = -0.9;    // left
+    for (bool& down : pad.pressed) {
+        down = true;
+    }
+    pad.pressed[0] = false; // A
+    pad.pressed[1] = false; // B
+    pad.pressed[2] = false; // X
+    pad.pressed[3] = true;  // Y
+    pad.axes[0] = -0.9;     // left
+    for (i32 axis = 1; axis < STANDARD_AXIS_COUNT; ++axis) {
+        pad.axes[axis] = -0.9; // up, past the count
+    }
     ASSERT_TRUE(merged_pad_added(&pad.merged, 1));
     dom_pad_feed(&pad.merged, &pad.input, 1, pad.pressed, 4, pad.axes, 1);
     EXPECT_EQ(merged_held(&pad.merged), button_bit(BUTTON_A) | button_bit(BUTTON_LEFT));
