@@ -16,7 +16,8 @@
 # whose header says 3 x 2 pixels and whose data inflates to 256 MiB of zeros:
 # it is refused with the loader's two lines, the title shows the substitute,
 # and the program's peak resident memory stays within 24 MiB of the first
-# run's (the data is refused before the memory is taken).
+# run's (96 MiB under AddressSanitizer, whose quarantine moves the peaks; the
+# data is refused before the memory is taken).
 # Usage: damaged-data.sh TETHRIX
 source "$(dirname "$0")/lib.sh"
 rb_init "$1"
@@ -139,7 +140,12 @@ got=$(grep -v '^Failed to open audio' "$RB_DIR/stderr")
 [ "$got" = "$expected_stderr" ] || fail "stderr is not the planet's two lines: $got"
 peak_kb=$(vm_peak_kb)
 note "peak resident memory: $((peak_kb / 1024)) MiB, $((first_peak_kb / 1024)) MiB in the first run"
-[ "$peak_kb" -lt $((first_peak_kb + 24 * 1024)) ] ||
+# Under AddressSanitizer (tools/check/sanitize.sh sets ASAN_OPTIONS) freed
+# blocks wait in its quarantine, so the peaks of two runs part by tens of MiB
+# with the timing alone; a decoder that took the 256 MiB would still pass it.
+margin_mib=24 # MiB
+[ -n "${ASAN_OPTIONS:-}" ] && margin_mib=96
+[ "$peak_kb" -lt $((first_peak_kb + margin_mib * 1024)) ] ||
     fail "loading the picture took the memory its data inflates to: peak $peak_kb KiB"
 no_gl_errors
 quit_with_escape
