@@ -22,7 +22,13 @@ jobs=${TETHRIX_JOBS:-8}
 
 # Reports stop the process with a non-zero status. Leak checking stays on:
 # what the program keeps for its whole run stays reachable and is not a leak.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_string_checks=1}
+# intercept_tls_get_addr=0: clang 14's runtime takes some blocks of dynamic
+# thread-local storage for ones with an old glibc header and reads a range
+# from before them, so that now and then the leak check's tracer dies at
+# exit ("Tracer caught signal 11", status 1, no leak named); seen here under
+# load in the end-to-end suite. Turning the interception off takes no leak
+# from view: unscanned storage could only add reports, and none appear.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_string_checks=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/support/lsan.supp:print_suppressions=0}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
