@@ -1040,6 +1040,11 @@ async function fourthHeartFull(page) {
   return near(pixel(await canvasShot(page), ...toPixel(...HEART_MIDDLE(3), w, h)), FULL_HEART, 12);
 }
 
+async function fourthHeartEmpty(page) {
+  const [w, h] = await phoneCanvas(page);
+  return near(pixel(await canvasShot(page), ...toPixel(...HEART_MIDDLE(3), w, h)), EMPTY_HEART, 6);
+}
+
 // The controls are real, labelled buttons, and the page says they work here.
 async function expectControls(page) {
   for (const label of CONTROLS) {
@@ -1075,6 +1080,17 @@ async function touchPortrait(browser, server) {
   await waitUntil("the jump's samples in the mixer's output", async () =>
     clipFrame(await mixedBytes(page), jumpClip) >= 0);
 
+  // Right held runs to the fourth heart; the run is timed, then the world
+  // reset (F4), so that a stuck press is watched for twice as long as it
+  // takes to reach the heart, however slow the machine.
+  await finger(page, 3, await middleOf(page, "Right"));
+  const start = Date.now();
+  await waitUntil("Right held to run to the fourth heart", () => fourthHeartFull(page));
+  const runMs = Date.now() - start;
+  await finger(page, 3, null);
+  await holdUntil(page, "F4", "F4 to reset the world", () => fourthHeartEmpty(page));
+  const watchMs = Math.max(STUCK_RUN_MS, 2 * runMs);
+
   // Off the control, onto the picture: the run stops there.
   await finger(page, 2, await middleOf(page, "Right"));
   await sleep(RUN_BEFORE_PULL_MS);
@@ -1082,19 +1098,10 @@ async function touchPortrait(browser, server) {
   if (await page.$eval('[aria-label="Right"]', (b) => b.getAttribute("aria-pressed")) !== "false") {
     fail("Right still shows pressed after the finger slid off it");
   }
-  await sleep(STUCK_RUN_MS);
+  await sleep(watchMs);
   await finger(page, 2, null);
   if (await fourthHeartFull(page)) {
-    fail("the run went on after the finger slid off Right");
-  }
-
-  await finger(page, 3, await middleOf(page, "Right"));
-  const start = Date.now();
-  await waitUntil("Right held to run to the fourth heart", () => fourthHeartFull(page));
-  const runMs = Date.now() - start;
-  await finger(page, 3, null);
-  if (runMs >= STUCK_RUN_MS) {
-    fail(`the run to the heart took ${runMs} ms, the wait of ${STUCK_RUN_MS} ms proves nothing`);
+    fail(`the run went on after the finger slid off Right (the run takes ${runMs} ms)`);
   }
   expectNoProblems(page);
   await page.close();
