@@ -31,8 +31,13 @@ TEST(StartDirectory, RelativeNamesAreTakenFromIt)
         } else {
             unsetenv("TETHRIX_START_DIRECTORY");
         }
-        EXPECT_EQ(std::string(path_from_start_directory(c.path)), c.expected)
+        const char* joined = path_from_start_directory(c.path);
+        EXPECT_EQ(std::string(joined), c.expected)
             << (c.start ? c.start : "(unset)") << " + " << c.path;
+        // A program keeps the joined name to its end; the test gives it back.
+        if (joined != c.path) {
+            free(const_cast<char*>(joined));
+        }
     }
     unsetenv("TETHRIX_START_DIRECTORY");
 }
