@@ -178,7 +178,8 @@ play)
     # and 301/60 s after the start of play. A frame is shown when the tape
     # says, or later when the machine was slow (frames that came late catch
     # up): so the heart empties at least 541/60 s after the program started,
-    # and, once the machine keeps up, play to the reset takes 301/60 s.
+    # and, once the machine keeps up, play to the reset takes 301/60 s (a
+    # busy machine makes that longer, never shorter).
     tape=$E2E_DIR/pace.tape
     {
         echo "# tethrix tape 1, written by hand"
@@ -218,8 +219,13 @@ play)
     note "the reset came within $reset_by s of the start ($to_reset s on the tape), at least $shortest s after play began ($play_to_reset s on the tape)"
     awk -v s="$reset_by" -v r="$to_reset" 'BEGIN { exit !(s >= 0.9 * r) }' ||
         fail "the tape ran faster than recorded: its first $to_reset s in at most $reset_by s"
-    awk -v s="$shortest" -v r="$play_to_reset" 'BEGIN { exit !(s <= 1.1 * r) }' ||
-        fail "the tape ran slower than recorded: $play_to_reset s in at least $shortest s"
+    # Late is what a busy machine makes of any build (seen: 1.4 times under
+    # AddressSanitizer and load), so only a tape three times slower than
+    # recorded fails; more than a tenth late is said.
+    awk -v s="$shortest" -v r="$play_to_reset" 'BEGIN { exit !(s <= 3 * r) }' ||
+        fail "the tape ran three times slower than recorded: $play_to_reset s in at least $shortest s"
+    awk -v s="$shortest" -v r="$play_to_reset" 'BEGIN { exit !(s > 1.1 * r) }' &&
+        note "(more than a tenth late: the machine is busy)"
     quit_game
     [ "$GAME_STATUS" -eq 0 ] || fail "Escape during the tape ended with status $GAME_STATUS"
 
