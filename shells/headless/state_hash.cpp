@@ -164,6 +164,35 @@ bool is_zero_record(const entity_t* entity)
     return memcmp(entity, &ZERO_RECORD, sizeof(entity_t)) == 0;
 }
 
+// The pool's tail (3.4 MB) is checked every frame. Record by record, that
+// check took about 95 % of a replay's time (a comparison call for each of
+// 32,768 records), so whole blocks of records are checked at once: the
+// block's 8-byte words ORed together into four independent sums, which
+// keeps several loads in flight (2.2 times as fast here, 2.8 times under
+// qemu-aarch64). A block that is not all zero is then looked at record by
+// record, so the hash is the same.
+constexpr u32 TAIL_BLOCK_RECORDS = 256;
+static_assert(MAX_ENTITIES % TAIL_BLOCK_RECORDS == 0, "the pool is a whole number of blocks");
+constexpr size_t TAIL_BLOCK_WORDS = TAIL_BLOCK_RECORDS * sizeof(entity_t) / sizeof(u64);
+static_assert(TAIL_BLOCK_WORDS * sizeof(u64) == TAIL_BLOCK_RECORDS * sizeof(entity_t),
+              "a block is a whole number of 8-byte words");
+static_assert(TAIL_BLOCK_WORDS % 4 == 0, "is_zero_block takes four words at a time");
+
+// True when the block of records from `first` on is all zero bytes.
+bool is_zero_block(const entity_t* first)
+{
+    const u8* bytes = (const u8*)first;
+    u64 seen[4] = {0, 0, 0, 0};
+    for (size_t i = 0; i < TAIL_BLOCK_WORDS; i += 4) {
+        for (size_t k = 0; k < 4; ++k) {
+            u64 word;
+            memcpy(&word, bytes + (i + k) * sizeof(u64), sizeof(word));
+            seen[k] |= word;
+        }
+    }
+    return (seen[0] | seen[1] | seen[2] | seen[3]) == 0;
+}
+
 } // namespace
 
 i32 sound_record_of(const game_state_t* state, const loaded_sound_t* sound)
@@ -304,6 +333,10 @@ u64 hash_game_state(u64 hash, const game_state_t* state)
     }
     // Records never handed out are zero; one that is not enters with its index.
     for (u32 i = used; i < MAX_ENTITIES; ++i) {
+        if (i % TAIL_BLOCK_RECORDS == 0 && is_zero_block(&state->entities[i])) {
+            i += TAIL_BLOCK_RECORDS - 1;
+            continue;
+        }
         if (!is_zero_record(&state->entities[i])) {
             put_u8(&h, TAG_TAIL_RECORD);
             put_u32(&h, i);

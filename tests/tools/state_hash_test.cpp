@@ -65,6 +65,31 @@ TEST(StateHash, EveryPartOfTheStateCounts)
     }
 }
 
+TEST(StateHash, StrayRecordsPastTheUsedOnesByPosition)
+{
+    // The records past the used ones are checked a block at a time; a record
+    // that is not zero must enter with its index wherever it lies in a block.
+    // The values were taken record by record, before the block check.
+    struct stray_t {
+        u32 index;
+        u64 hash;
+    };
+    const stray_t strays[] = {
+        {53, 0x3ab957fdf583e704ull},           // the first record past the used ones
+        {255, 0x5304685c637e03b2ull},          // the last of the first block
+        {256, 0x2d0d6beea8826dfeull},          // the first of a block
+        {1000, 0xe1118396c72215ccull},         // inside a block
+        {MAX_ENTITIES - 1, 0x462febc8b672825full},
+    };
+    for (const stray_t& stray : strays) {
+        game_block_t block;
+        reset_world(block.state());
+        ASSERT_LE(block.state()->entity_count, stray.index);
+        block.state()->entities[stray.index].size.x = 1.0f;
+        EXPECT_EQ(hash_of(block.state()), stray.hash) << "a stray record at " << stray.index;
+    }
+}
+
 TEST(StateHash, CommandsAndPlayRequestsByContent)
 {
     game_block_t block;
