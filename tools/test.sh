@@ -84,11 +84,21 @@ build_web() {
     TETHRIX_JOBS=$jobs tools/web.sh build
 }
 
-# --- Test suites: CTest in each build directory. ---
+# --- Test suites: CTest in the build directory. ---
 test_arch() {
     local dir=build/$1
     [ -f "$dir/CMakeCache.txt" ] || return 1
     ctest --test-dir "$dir" -j"$jobs" --output-on-failure
+}
+
+# --- The i386 build: every suite but the two minutes of random keys and the
+# build without tests, whose code and CMake files are the x86-64 build's and
+# which that build runs; the i386 build keeps the million random frames. ---
+test_i386() {
+    local dir=build/i386
+    [ -f "$dir/CMakeCache.txt" ] || return 1
+    ctest --test-dir "$dir" -j"$jobs" -E '^(build_without_tests|robustness_soak_keys)$' \
+        --output-on-failure
 }
 
 # --- The arm64 build under qemu-aarch64: the unit suite, the replay goldens
@@ -146,7 +156,7 @@ section "build arm64" build_arch arm64
 section "build windows" build_arch windows
 section "build web" build_web
 section "tests x86_64" test_arch x86_64
-section "tests i386" test_arch i386
+section "tests i386" test_i386
 section "tests arm64" test_arm64
 section "tests windows" test_windows
 section "x87 guard" float_guard x87

@@ -8,7 +8,10 @@
 #            memory (VmRSS, sampled every 2 s) must stay steady after the
 #            warm-up: at most SOAK_RSS_GROWTH_KB (default 8192) above the
 #            first sample taken after SOAK_WARMUP seconds (default 20).
-#            Escape then ends it with status 0.
+#            Escape then ends it with status 0. The keys come from bash's
+#            generator seeded with SOAK_SEED (default 1), so the test
+#            suite's run presses the same keys each time; another seed
+#            explores further.
 #   frames - the game driver through SOAK_FRAMES random frames (default one
 #            million) with the world's invariants checked after every frame.
 # Usage: tools/check/soak.sh [keys|frames|all] [BUILD_DIR]   (default: all, build/x86_64)
@@ -20,6 +23,7 @@ seconds=${SOAK_SECONDS:-300}
 warmup=${SOAK_WARMUP:-20}
 growth_limit=${SOAK_RSS_GROWTH_KB:-8192}
 frames=${SOAK_FRAMES:-1000000}
+seed=${SOAK_SEED:-1}
 
 soak_keys() {
     if [ -z "${DISPLAY:-}" ]; then
@@ -36,7 +40,8 @@ soak_keys_on_display() {
     local arrows=(Left Right Up Down)
     start_game
     local pid=$GAME_PID
-    echo "soak: tethrix (pid $pid) under random keys for ${seconds}s"
+    echo "soak: tethrix (pid $pid) under random keys for ${seconds}s (SOAK_SEED=$seed)"
+    RANDOM=$seed
     local start=$SECONDS next_sample=$SECONDS baseline= peak=0 samples=0 rss
     local held_arrow=
     while [ $((SECONDS - start)) -lt "$seconds" ]; do
