@@ -84,21 +84,20 @@ build_web() {
     TETHRIX_JOBS=$jobs tools/web.sh build
 }
 
-# --- Test suites: CTest in the build directory. ---
+# --- Test suites: CTest in build/ARCH, with any further CTest arguments
+# (which tests). ---
 test_arch() {
     local dir=build/$1
+    shift
     [ -f "$dir/CMakeCache.txt" ] || return 1
-    ctest --test-dir "$dir" -j"$jobs" --output-on-failure
+    ctest --test-dir "$dir" -j"$jobs" --output-on-failure "$@"
 }
 
 # --- The i386 build: every suite but the two minutes of random keys and the
 # build without tests, whose code and CMake files are the x86-64 build's and
 # which that build runs; the i386 build keeps the million random frames. ---
 test_i386() {
-    local dir=build/i386
-    [ -f "$dir/CMakeCache.txt" ] || return 1
-    ctest --test-dir "$dir" -j"$jobs" -E '^(build_without_tests|robustness_soak_keys)$' \
-        --output-on-failure
+    test_arch i386 -E '^(build_without_tests|robustness_soak_keys)$'
 }
 
 # --- The arm64 build under qemu-aarch64: the unit suite, the replay goldens
@@ -107,10 +106,7 @@ test_i386() {
 # The long runs (soak) and the build without tests, which the other builds
 # cover, are left out too. The x86-64 determinism tests compare its replays.
 test_arm64() {
-    local dir=build/arm64
-    [ -f "$dir/CMakeCache.txt" ] || return 1
-    ctest --test-dir "$dir" -j"$jobs" -L '^(unit|determinism|package)$' \
-        -E '^build_without_tests$' --output-on-failure
+    test_arch arm64 -L '^(unit|determinism|package)$' -E '^build_without_tests$'
 }
 
 # --- The Windows build under wine: the unit suite (the suites whose fixtures
@@ -120,12 +116,10 @@ test_arm64() {
 # (tools/check/windows-smoke.sh). The x86-64 determinism tests compare its
 # replays. The build without tests is left out, as for arm64. ---
 test_windows() {
-    local dir=build/windows
-    [ -f "$dir/CMakeCache.txt" ] || return 1
+    [ -f build/windows/CMakeCache.txt ] || return 1
     local status=0
-    ctest --test-dir "$dir" -j"$jobs" -L '^(unit|determinism|package)$' -E '^build_without_tests$' \
-        --output-on-failure || status=1
-    tests/support/with-xvfb.sh tools/check/windows-smoke.sh "$dir/tethrix.exe" || status=1
+    test_arch windows -L '^(unit|determinism|package)$' -E '^build_without_tests$' || status=1
+    tests/support/with-xvfb.sh tools/check/windows-smoke.sh build/windows/tethrix.exe || status=1
     return $status
 }
 

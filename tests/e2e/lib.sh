@@ -263,6 +263,15 @@ image_size()
     identify -format '%w %h' "$1"
 }
 
+# The pace of a played tape, SECONDS measured against RECORDED seconds of the
+# tape. ran_fast: more than a tenth early, so the frames are not paced (a
+# failure). ran_slow: three times the recorded time (a failure; late is what
+# a busy machine makes of any build, seen at 1.4 times under AddressSanitizer
+# and load). ran_late: more than a tenth late (said, not failed).
+ran_fast() { awk -v s="$1" -v r="$2" 'BEGIN { exit !(s < 0.9 * r) }'; }
+ran_slow() { awk -v s="$1" -v r="$2" 'BEGIN { exit !(s > 3 * r) }'; }
+ran_late() { awk -v s="$1" -v r="$2" 'BEGIN { exit !(s > 1.1 * r) }'; }
+
 # near "R G B" "R G B" TOLERANCE: true when every channel differs by at most
 # TOLERANCE.
 near()

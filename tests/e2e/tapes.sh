@@ -217,15 +217,11 @@ play)
     read -r reset_by shortest <<<"$(awk -v l="$launched" -v p="$play_by" -v a="$STATE_AFTER" \
         -v b="$STATE_BY" 'BEGIN { printf "%.3f %.3f", b - l, a - p }')"
     note "the reset came within $reset_by s of the start ($to_reset s on the tape), at least $shortest s after play began ($play_to_reset s on the tape)"
-    awk -v s="$reset_by" -v r="$to_reset" 'BEGIN { exit !(s >= 0.9 * r) }' ||
+    ran_fast "$reset_by" "$to_reset" &&
         fail "the tape ran faster than recorded: its first $to_reset s in at most $reset_by s"
-    # Late is what a busy machine makes of any build (seen: 1.4 times under
-    # AddressSanitizer and load), so only a tape three times slower than
-    # recorded fails; more than a tenth late is said.
-    awk -v s="$shortest" -v r="$play_to_reset" 'BEGIN { exit !(s <= 3 * r) }' ||
+    ran_slow "$shortest" "$play_to_reset" &&
         fail "the tape ran three times slower than recorded: $play_to_reset s in at least $shortest s"
-    awk -v s="$shortest" -v r="$play_to_reset" 'BEGIN { exit !(s > 1.1 * r) }' &&
-        note "(more than a tenth late: the machine is busy)"
+    ran_late "$shortest" "$play_to_reset" && note "(more than a tenth late: the machine is busy)"
     quit_game
     [ "$GAME_STATUS" -eq 0 ] || fail "Escape during the tape ended with status $GAME_STATUS"
 

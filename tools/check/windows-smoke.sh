@@ -77,11 +77,11 @@ band_written && fail "the tape's end was written at its start"
 wait_until "the end of the tape" band_written
 seconds=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
 note "the tape of ${TAPE_SECONDS}s ended after ${seconds}s"
-awk -v s="$seconds" -v t="$TAPE_SECONDS" 'BEGIN { exit !(s >= 0.9 * t) }' ||
+ran_fast "$seconds" "$TAPE_SECONDS" &&
     fail "the tape of ${TAPE_SECONDS}s ended after ${seconds}s, more than 10 % early: not paced"
-awk -v s="$seconds" -v t="$TAPE_SECONDS" 'BEGIN { exit !(s <= 3 * t) }' ||
+ran_slow "$seconds" "$TAPE_SECONDS" &&
     fail "the tape of ${TAPE_SECONDS}s took ${seconds}s, three times its length"
-awk -v s="$seconds" -v t="$TAPE_SECONDS" 'BEGIN { exit !(s > 1.1 * t) }' &&
+ran_late "$seconds" "$TAPE_SECONDS" &&
     note "(more than 10 % late: the machine is busy, or the title's polling is slow)"
 game_running || fail "the program ended with the tape"
 press Escape
