@@ -37,13 +37,13 @@ build_one() {
     local dir=build/$arch
     local options=(-DTETHRIX_WERROR=ON)
     if [ "$arch" = i386 ]; then
-        options+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/i386-linux.cmake")
+        options+=(-DCMAKE_TOOLCHAIN_FILE="$root/tools/cmake/i386-linux.cmake")
     elif [ "$arch" = arm64 ]; then
-        options+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux.cmake")
+        options+=(-DCMAKE_TOOLCHAIN_FILE="$root/tools/cmake/aarch64-linux.cmake")
     elif [ "$arch" = windows ]; then
         TETHRIX_JOBS=$jobs tools/windows-sdl2.sh
         make_wine_prefix
-        options+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/x86_64-w64-mingw32.cmake")
+        options+=(-DCMAKE_TOOLCHAIN_FILE="$root/tools/cmake/x86_64-w64-mingw32.cmake")
     else
         # The determinism tests of this build compare it with the i386 one,
         # the arm64 one and the browser build (tools/web.sh build).

@@ -2,7 +2,7 @@
 # The browser build of Tethrix, with Debian's Emscripten.
 # Usage: tools/web.sh build | serve [PORT] | bench
 #   build  compiles the game, the renderer, the mixer and the services under
-#          the browser shell (shells/web/) in build/wasm, with the replay driver for
+#          the browser shell (src/shells/web/) in build/wasm, with the replay driver for
 #          Node beside them, and writes build/web: the page, its script and
 #          style, the module (tethrix.js, tethrix.wasm) and data/, a folder
 #          that any static file server can serve as it is
@@ -39,9 +39,9 @@ build() {
 assemble() {
     rm -rf "$site"
     mkdir -p "$site/data"
-    cp shells/web/page/index.html shells/web/page/page.js shells/web/page/page.css "$site/"
-    cp packaging/icons/tethrix-64.png "$site/icon.png"
-    cp "$wasm/shells/web/tethrix.js" "$wasm/shells/web/tethrix.wasm" "$site/"
+    cp src/shells/web/page/index.html src/shells/web/page/page.js src/shells/web/page/page.css "$site/"
+    cp tools/packaging/icons/tethrix-64.png "$site/icon.png"
+    cp "$wasm/src/shells/web/tethrix.js" "$wasm/src/shells/web/tethrix.wasm" "$site/"
     local file
     for file in data/*; do
         [ -f "$file" ] || continue
@@ -69,11 +69,11 @@ bench)
     build
     TETHRIX_JOBS=$jobs tools/build.sh x86_64 tethrix-bench tethrix-frame-time >/dev/null
     # From the repository root, where data/ lies, like the benchmarks.
-    native=$(tests/support/with-xvfb.sh build/x86_64/bench/tethrix-bench \
+    native=$(tests/support/with-xvfb.sh build/x86_64/tests/bench/tethrix-bench \
         --benchmark_filter='^BM_GameFrame/0$' --benchmark_repetitions=5 \
         --benchmark_report_aggregates_only=true 2>/dev/null | awk '$1 ~ /_median$/ { print $2 }')
-    native_timer=$(build/x86_64/tools/programs/frame_time/tethrix-frame-time | sed 's/^game frame: //')
-    wasm_timer=$("$wasm/tools/programs/frame_time/tethrix-frame-time" | sed 's/^game frame: //')
+    native_timer=$(build/x86_64/tests/bench/frame_time/tethrix-frame-time | sed 's/^game frame: //')
+    wasm_timer=$("$wasm/tests/bench/frame_time/tethrix-frame-time" | sed 's/^game frame: //')
     echo "BM_GameFrame/0, x86-64 (median of 5): $native us"
     echo "tethrix-frame-time, x86-64:           $native_timer"
     echo "tethrix-frame-time, WebAssembly/Node: $wasm_timer"

@@ -44,7 +44,7 @@ mkdir -p "$dir/source"
 src=$(find "$dir/source" -mindepth 1 -maxdepth 1 -type d -name 'libsdl2-*' | head -n 1)
 [ -n "$src" ] || { echo "windows-sdl2: no unpacked source in $dir/source" >&2; exit 1; }
 
-cmake -S "$src" -B "$dir/build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/x86_64-w64-mingw32.cmake" \
+cmake -S "$src" -B "$dir/build" -DCMAKE_TOOLCHAIN_FILE="$root/tools/cmake/x86_64-w64-mingw32.cmake" \
     -DTETHRIX_WINDOWS_SDL2="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}" \
     >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log" >&2; exit 1; }
 cmake --build "$dir/build" -j"$jobs" >"$dir.build.log" 2>&1 ||

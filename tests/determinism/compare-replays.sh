@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# CTest driver of the build comparisons: runs replay scripts through the
+# CTest driver of the build comparisons: runs tapes through the
 # x86-64 build's tethrix-replay and another build's (i386; arm64, whose driver
 # runs under qemu-aarch64; the browser build's, run by Node; or the Windows
 # build's, run by wine) with
 # tools/check/compare-builds.sh.
 # Usage:
 #   tests/determinism/compare-replays.sh X64_DIR OTHER_DIR committed
-#       every script committed in tests/replays/ and tests/replays/long/
+#       every tape committed in tests/replays/ and tests/replays/long/
 #   tests/determinism/compare-replays.sh X64_DIR OTHER_DIR generated [--climb] SEED|today FRAMES
-#       a fresh script from X64_DIR's tethrix-make-scripts; "today" takes the
-#       seed from the date (YYYYMMDD, UTC), so that every day tries a script
+#       a fresh tape from X64_DIR's tethrix-make-tapes; "today" takes the
+#       seed from the date (YYYYMMDD, UTC), so that every day tries a tape
 #       that is in no repository. The seed and the command that makes the
-#       script again are printed; a failing script is kept in X64_DIR.
+#       tape again are printed; a failing tape is kept in X64_DIR.
 # An OTHER_DIR of "none" (or empty) skips the test (exit status 77) with the line to add to
 # the x86-64 configuration.
 set -uo pipefail
@@ -59,8 +59,8 @@ fi
 
 case "$what" in
 committed)
-    exec "$root/tools/check/compare-builds.sh" "$x64_dir" "$other_dir" "$root"/tests/replays/*.script \
-        "$root"/tests/replays/long/*.script
+    exec "$root/tools/check/compare-builds.sh" "$x64_dir" "$other_dir" "$root"/tests/replays/*.tape \
+        "$root"/tests/replays/long/*.tape
     ;;
 generated)
     climb=()
@@ -75,19 +75,19 @@ generated)
     seed=$1
     frames=$2
     [ "$seed" = today ] && seed=$(date -u +%Y%m%d)
-    name="tethrix-make-scripts ${climb[*]:+${climb[*]} }$seed $frames"
-    echo "seed $seed: the script is: $name"
-    script=$(mktemp "${TMPDIR:-/tmp}/tethrix-replay-script.XXXXXX") || exit 2
-    trap 'rm -f "$script"' EXIT
-    if ! "$x64_dir/tools/programs/make_scripts/tethrix-make-scripts" "${climb[@]}" "$seed" "$frames" >"$script"; then
-        echo "tethrix-make-scripts failed" >&2
+    name="tethrix-make-tapes ${climb[*]:+${climb[*]} }$seed $frames"
+    echo "seed $seed: the tape is: $name"
+    tape=$(mktemp "${TMPDIR:-/tmp}/tethrix-replay-tape.XXXXXX") || exit 2
+    trap 'rm -f "$tape"' EXIT
+    if ! "$x64_dir/tools/programs/make_tapes/tethrix-make-tapes" "${climb[@]}" "$seed" "$frames" >"$tape"; then
+        echo "tethrix-make-tapes failed" >&2
         exit 1
     fi
-    "$root/tools/check/compare-builds.sh" "$x64_dir" "$other_dir" "$script"
+    "$root/tools/check/compare-builds.sh" "$x64_dir" "$other_dir" "$tape"
     status=$?
     if [ $status -ne 0 ]; then
-        kept="$x64_dir/determinism-$(basename "$other_dir")-${climb:+climb-}$seed-$frames.script"
-        cp "$script" "$kept" && echo "the script is kept in $kept"
+        kept="$x64_dir/determinism-$(basename "$other_dir")-${climb:+climb-}$seed-$frames.tape"
+        cp "$tape" "$kept" && echo "the tape is kept in $kept"
     fi
     exit $status
     ;;

@@ -8,7 +8,7 @@
 #include "game/draw.h"
 #include "game/entity_pool.h"
 #include "game/game_frame.h"
-#include "harness/services.h"
+#include "harness/service_tables.h"
 #include "render/segment_font.h"
 
 #include <gtest/gtest.h>

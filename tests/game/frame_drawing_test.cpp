@@ -1,8 +1,8 @@
 // The drawing as the game's one entry produces it: whole frames through
 // game_update_and_render on a 32 MiB block, read from the recorded commands.
-#include "game/game.h"
+#include "api/game.h"
 #include "game/game_state.h"
-#include "harness/services.h"
+#include "harness/service_tables.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "api/input.h"
 #include "game/collision.h"
 #include "game/entity_pool.h"
-#include "game/game.h"
+#include "api/game.h"
 #include "game/game_frame.h"
-#include "harness/services.h"
+#include "harness/service_tables.h"
 #include "tape/buttons.h"
 #include "tests/game/game_test_support.h"
 

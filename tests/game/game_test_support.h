@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "game/game.h"
+#include "api/game.h"
 #include "game/game_state.h"
 
 // The game memory block, zero-filled, freed with the test.

@@ -9,11 +9,11 @@
 #include "game/collision.h"
 #include "game/damage.h"
 #include "game/entity_pool.h"
-#include "game/game.h"
+#include "api/game.h"
 #include "game/game_frame.h"
 #include "game/level.h"
 #include "game/player.h"
-#include "harness/services.h"
+#include "harness/service_tables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The segment font: the ropes a glyph or a string submits, read back from the
 // recording services table. No display needed.
-#include "harness/services.h"
+#include "harness/service_tables.h"
 #include "render/segment_font.h"
 
 #include <gtest/gtest.h>

@@ -31,7 +31,7 @@ patch()
 
 head -c 1000 "$RB_REPO/data/planet.png" >"$data/planet.png"
 patch "$data/tile_01.png" 16 '\x00\x00\xff\xff\x00\x00\xff\xff' # IHDR width, height
-cp "$RB_REPO/fuzz/corpus/png/regress-idat-claims-past-end.png" "$data/heart.png"
+cp "$RB_REPO/tests/fuzz/corpus/png/regress-idat-claims-past-end.png" "$data/heart.png"
 : >"$data/heart_container.png"
 rm "$data/walker.png" && mkdir "$data/walker.png"
 rm "$data/pickup_heart.wav" && mkdir "$data/pickup_heart.wav"

@@ -1,4 +1,4 @@
-// The world's invariant checker (fuzz/game_invariants.h) against states broken
+// The world's invariant checker (harness/game_invariants.h) against states broken
 // on purpose: the fuzz target and the long runs are only as good as the
 // faults it can see. Each case starts from a real world (one frame of the
 // game on a zeroed block), breaks one thing, and expects the checker to say
@@ -10,11 +10,11 @@
 #include <cstring>
 #include <limits>
 
-#include "fuzz/game_driver.h"
-#include "fuzz/game_invariants.h"
+#include "harness/game_driver.h"
+#include "harness/game_invariants.h"
 #include "game/entity_pool.h"
-#include "game/game.h"
-#include "harness/services.h"
+#include "api/game.h"
+#include "harness/service_tables.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 // The long run of the game without a window: a million frames (or the count
 // given) of random play from a fixed seed through the fuzz driver
-// (fuzz/game_driver.h), checking the world's invariants after every frame
+// (harness/game_driver.h), checking the world's invariants after every frame
 // and the whole pool every TAIL_SLICES frames and at the end. The input looks
 // like a restless player, not like noise: the play keys change state often,
 // the player runs one way for a second or two at a time, the debug keys (F3
@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fuzz/game_driver.h"
-#include "fuzz/game_invariants.h"
-#include "game/game.h"
-#include "harness/services.h"
+#include "harness/game_driver.h"
+#include "harness/game_invariants.h"
+#include "api/game.h"
+#include "harness/service_tables.h"
 
 namespace
 {

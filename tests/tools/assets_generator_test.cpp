@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "tests/audio/wav_bytes.h"
+#include "tests/assets/wav_bytes.h"
 
 static std::vector<char> file_bytes(const std::string& path)
 {
@@ -37,9 +37,9 @@ TEST(AssetsGenerator, RemakesTheCommittedFilesByteForByte)
         "data/walker.png",
         "data/jump.wav",
         "data/pickup_heart.wav",
-        "packaging/icons/tethrix-64.png",
-        "packaging/icons/tethrix-128.png",
-        "packaging/icons/tethrix-256.png",
+        "tools/packaging/icons/tethrix-64.png",
+        "tools/packaging/icons/tethrix-128.png",
+        "tools/packaging/icons/tethrix-256.png",
     };
     for (const char* file : files) {
         std::vector<char> made = file_bytes(dir.path + "/" + file);

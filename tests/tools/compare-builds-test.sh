@@ -8,7 +8,7 @@ set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/tethrix-compare-test.XXXXXX") || exit 2
 trap 'rm -rf "$work"' EXIT
-echo "0.016666667 -" >"$work/one.script"
+echo "0.016666667 -" >"$work/one.tape"
 
 # A stand-in build directory whose driver prints OUT (with \n escapes) to
 # standard output, ERR to standard error, and exits with STATUS.
@@ -36,7 +36,7 @@ while IFS='|' read -r name a_out a_err a_status b_out b_err b_status want want_t
     rm -rf "$work/a" "$work/arm64"
     make_build "$work/a" "$a_out" "$a_err" "$a_status"
     make_build "$work/arm64" "$b_out" "$b_err" "$b_status"
-    report=$("$root/tools/check/compare-builds.sh" "$work/a" "$work/arm64" "$work/one.script" 2>&1)
+    report=$("$root/tools/check/compare-builds.sh" "$work/a" "$work/arm64" "$work/one.tape" 2>&1)
     got=$?
     if [ "$got" -ne "$want" ] || ! grep -qF -- "$want_text" <<<"$report"; then
         echo "FAIL $name: status $got (want $want), report:"
@@ -63,7 +63,7 @@ make_build "$work/arm64" "${F2X}" "" 0
 make_build "$work/launched" "${F1}" "" 0
 mkdir -p "$work/arm64/run"
 mv "$work/launched/tethrix-replay" "$work/arm64/run/tethrix-replay"
-report=$("$root/tools/check/compare-builds.sh" "$work/a" "$work/arm64" "$work/one.script" 2>&1)
+report=$("$root/tools/check/compare-builds.sh" "$work/a" "$work/arm64" "$work/one.tape" 2>&1)
 if [ $? -ne 0 ]; then
     echo "FAIL launcher: the program was run instead of run/tethrix-replay: $report"
     failures=$((failures + 1))
@@ -72,7 +72,7 @@ else
 fi
 
 # A missing driver is a usage error, not a pass.
-report=$("$root/tools/check/compare-builds.sh" "$work/a" "$work/nowhere" "$work/one.script" 2>&1)
+report=$("$root/tools/check/compare-builds.sh" "$work/a" "$work/nowhere" "$work/one.tape" 2>&1)
 if [ $? -ne 2 ]; then
     echo "FAIL missing driver: not status 2: $report"
     failures=$((failures + 1))

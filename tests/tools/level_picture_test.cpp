@@ -4,7 +4,7 @@
 #include "tools/programs/level_picture/level_picture.h"
 
 #include "game/level.h"
-#include "services/loaders.h"
+#include "assets/loaders.h"
 
 #include <gtest/gtest.h>
 

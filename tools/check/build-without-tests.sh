@@ -7,7 +7,7 @@
 # theirs and no link line may name a library of theirs or libFuzzer. A test
 # dependency that creeps into the game's build fails here.
 # Registered as CTest test build_without_tests (label package) by
-# packaging/CMakeLists.txt; also run by hand.
+# tools/packaging/CMakeLists.txt; also run by hand.
 # Usage: tools/check/build-without-tests.sh SOURCE_DIR TREE [TOOLCHAIN_FILE]
 #   TREE is made afresh (removed first). TETHRIX_JOBS sets the build's
 #   parallelism (default 4).

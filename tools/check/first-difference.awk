@@ -3,7 +3,7 @@
 # ("play ...", a hook-hit line, "quit") is printed while the frame after the
 # last "frame" line runs. Exits 0 when the outputs are the same, 1 otherwise.
 # Used by tools/check/compare-builds.sh and tools/check/goldens.sh:
-#   awk -v script=NAME -v a_file=A -v b_file=B -v a_name=LABEL -v b_name=LABEL \
+#   awk -v tape=NAME -v a_file=A -v b_file=B -v a_name=LABEL -v b_name=LABEL \
 #       -f first-difference.awk
 function frame_of(line, previous,   f) {
     if (split(line, f, " ") >= 2 && f[1] == "frame") {
@@ -30,7 +30,7 @@ BEGIN {
         }
         if (!a_ok || !b_ok || a != b) {
             frame = frame_of(a_ok ? a : b, done_frame)
-            printf "%s: frame %d differs (output line %d)\n", script, frame, line_number
+            printf "%s: frame %d differs (output line %d)\n", tape, frame, line_number
             printf "  %-" width "s %s\n", a_name ":", a
             printf "  %-" width "s %s\n", b_name ":", b
             exit 1

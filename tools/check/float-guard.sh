@@ -2,17 +2,17 @@
 # Proves that the build comparison would catch a build whose floating point
 # differs: configures a guard build in its own directory, builds only its
 # tethrix-replay, and expects tools/check/compare-builds.sh to find a difference
-# against the x86-64 build on tests/replays/stand.script. Two kinds:
-#   x87  i386 with x87 arithmetic (cmake/i386-x87-linux.cmake), which keeps
+# against the x86-64 build on tests/replays/stand.tape. Two kinds:
+#   x87  i386 with x87 arithmetic (tools/cmake/i386-x87-linux.cmake), which keeps
 #        intermediates in 80-bit registers and rounds them to float32 only
 #        when they are stored; default directory build/i386-x87
-#   fma  arm64 with fused multiply-adds allowed (cmake/aarch64-fma-linux.cmake,
+#   fma  arm64 with fused multiply-adds allowed (tools/cmake/aarch64-fma-linux.cmake,
 #        GCC's default there), which round once where float32 code rounds
 #        twice; its driver runs under qemu-aarch64; default build/arm64-fma
 # With either, the first frame already differs: its render commands are
 # computed differently, so the frame's hash changes while the positions
 # printed still agree. The simulation parts soon after: in
-# tests/replays/long/random-1000.script the box's height first differs at
+# tests/replays/long/random-1000.tape the box's height first differs at
 # frame 93 (y 2.09910011 on x86-64, 2.09909987 with x87 and with fma).
 # Usage: tools/check/float-guard.sh x87|fma X64_BUILD_DIR [GUARD_BUILD_DIR]
 #   TETHRIX_JOBS sets the build's parallelism (default 8).
@@ -31,12 +31,12 @@ kind=$1
 x64_dir=$2
 case "$kind" in
 x87)
-    toolchain=cmake/i386-x87-linux.cmake
+    toolchain=tools/cmake/i386-x87-linux.cmake
     default_dir=build/i386-x87
     what="an i386 build with -mfpmath=387"
     ;;
 fma)
-    toolchain=cmake/aarch64-fma-linux.cmake
+    toolchain=tools/cmake/aarch64-fma-linux.cmake
     default_dir=build/arm64-fma
     what="an arm64 build with -ffp-contract=fast"
     ;;
@@ -44,7 +44,7 @@ fma)
 esac
 guard_dir=${3:-$default_dir}
 jobs=${TETHRIX_JOBS:-8}
-script=tests/replays/stand.script
+tape=tests/replays/stand.tape
 name="float-guard $kind"
 
 if [ ! -f "$guard_dir/CMakeCache.txt" ]; then
@@ -59,7 +59,7 @@ cmake --build "$guard_dir" --target tethrix-replay -j"$jobs" >/dev/null || {
     exit 1
 }
 
-tools/check/compare-builds.sh "$x64_dir" "$guard_dir" "$script"
+tools/check/compare-builds.sh "$x64_dir" "$guard_dir" "$tape"
 status=$?
 case $status in
 1)

@@ -5,7 +5,7 @@
 #   tools/check/fuzz.sh [TARGET...]            the test command's check: reproducible
 #   tools/check/fuzz.sh --explore [TARGET...]  a search for new faults: random
 #
-# The check starts each target from its committed seeds (fuzz/corpus/<target>/)
+# The check starts each target from its committed seeds (tests/fuzz/corpus/<target>/)
 # alone, with a fixed seed and a fixed number of inputs, so that two runs of
 # the same tree give the same verdict; what it adds to the corpus on the way
 # goes into a scratch folder that is emptied first. FUZZ_SEED (default 1)
@@ -20,7 +20,7 @@
 # Either fails when a target finds a crash, a hang, a sanitizer report or an
 # allocation over the limit; the input that did it is left in
 # build/fuzz/artifacts/<target>/. After the fix, copy that input into
-# fuzz/corpus/<target>/ as regress-<what-it-was>: the corpus tests of every
+# tests/fuzz/corpus/<target>/ as regress-<what-it-was>: the corpus tests of every
 # build (fuzz_corpus_<target>) and this check then run it for good.
 # TETHRIX_JOBS sets the build's parallelism (default 8).
 set -uo pipefail
@@ -99,8 +99,8 @@ for t in "${targets[@]}"; do
         # depend on the machine's speed.
         args=(-seed="${FUZZ_SEED:-1}" -runs="$count" -reload=0)
     fi
-    "${fixed_layout[@]}" "$dir/fuzz/fuzz_$t" "${args[@]}" "${common[@]}" -max_len="${max_len[$t]}" \
-        -artifact_prefix="$artifacts" "$work" "fuzz/corpus/$t" 2>&1 | tail -n 40
+    "${fixed_layout[@]}" "$dir/tests/fuzz/fuzz_$t" "${args[@]}" "${common[@]}" -max_len="${max_len[$t]}" \
+        -artifact_prefix="$artifacts" "$work" "tests/fuzz/corpus/$t" 2>&1 | tail -n 40
     status=${PIPESTATUS[0]}
     if [ "$status" -ne 0 ]; then
         echo "fuzz: fuzz_$t failed (status $status); inputs in $artifacts:" >&2

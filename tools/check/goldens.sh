@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Checks or rewrites the golden outputs of the replay scripts in
-# tests/replays/: NAME.golden is exactly what tethrix-replay prints for
-# NAME.script. A changed line is reported with its frame, so an unintended
-# change of the game's behaviour shows where it starts.
-# Usage: tools/check/goldens.sh check|update BUILD_DIR [SCRIPT...]
-#   check   compares every script that has a golden (or the SCRIPTs given)
-#   update  writes every existing golden again (or the goldens of the SCRIPTs
+# Checks or rewrites the golden outputs of the tapes in tests/replays/:
+# NAME.golden is exactly what tethrix-replay prints for NAME.tape (a tape
+# named NAME.tape reads the same). A changed line is reported with its
+# frame, so an unintended change of the game's behaviour shows where it starts.
+# Usage: tools/check/goldens.sh check|update BUILD_DIR [TAPE...]
+#   check   compares every tape that has a golden (or the TAPEs given)
+#   update  writes every existing golden again (or the goldens of the TAPEs
 #           given, new ones included) from this build's output; review the
 #           diff before committing it
 # The driver runs in a scratch directory whose data/ is empty, so every image
@@ -17,7 +17,7 @@ set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 usage() {
-    echo "usage: tools/check/goldens.sh check|update BUILD_DIR [SCRIPT...]" >&2
+    echo "usage: tools/check/goldens.sh check|update BUILD_DIR [TAPE...]" >&2
     exit 2
 }
 [ $# -ge 2 ] || usage
@@ -32,20 +32,20 @@ if [ ! -x "$driver" ]; then
 fi
 shift 2
 
-scripts=()
+tapes=()
 if [ $# -gt 0 ]; then
-    for script in "$@"; do
-        scripts+=("$(cd "$(dirname "$script")" 2>/dev/null && pwd)/$(basename "$script")")
+    for tape in "$@"; do
+        tapes+=("$(cd "$(dirname "$tape")" 2>/dev/null && pwd)/$(basename "$tape")")
     done
 else
-    for script in "$root"/tests/replays/*.script; do
-        if [ -f "${script%.script}.golden" ]; then
-            scripts+=("$script")
+    for tape in "$root"/tests/replays/*.tape; do
+        if [ -f "${tape%.tape}.golden" ]; then
+            tapes+=("$tape")
         fi
     done
 fi
-if [ ${#scripts[@]} -eq 0 ]; then
-    echo "goldens: no scripts with goldens in tests/replays/" >&2
+if [ ${#tapes[@]} -eq 0 ]; then
+    echo "goldens: no tapes with goldens in tests/replays/" >&2
     exit 2
 fi
 
@@ -53,16 +53,17 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tethrix-goldens.XXXXXX") || exit 2
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/data"
 
-for script in "${scripts[@]}"; do
-    golden=${script%.script}.golden
-    if [ ! -f "$script" ]; then
-        echo "goldens: cannot read script '$script'" >&2
+for tape in "${tapes[@]}"; do
+    golden=${tape%.tape}
+    golden=${golden%.tape}.golden
+    if [ ! -f "$tape" ]; then
+        echo "goldens: cannot read tape '$tape'" >&2
         exit 2
     fi
-    (cd "$work" && exec "$driver" "$script" >"$work/out" 2>/dev/null)
+    (cd "$work" && exec "$driver" "$tape" >"$work/out" 2>/dev/null)
     status=$?
     if [ "$status" -ne 0 ]; then
-        echo "goldens: $script: tethrix-replay ended with status $status" >&2
+        echo "goldens: $tape: tethrix-replay ended with status $status" >&2
         exit 1
     fi
     if [ "$mode" = update ]; then
@@ -71,14 +72,14 @@ for script in "${scripts[@]}"; do
         continue
     fi
     if [ ! -f "$golden" ]; then
-        echo "goldens: $script has no golden ${golden#"$root"/}" >&2
+        echo "goldens: $tape has no golden ${golden#"$root"/}" >&2
         exit 2
     fi
-    if ! awk -v script="goldens: ${script#"$root"/}" -v a_file="$golden" -v b_file="$work/out" \
+    if ! awk -v tape="goldens: ${tape#"$root"/}" -v a_file="$golden" -v b_file="$work/out" \
         -v a_name=golden -v b_name=now -f "$root/tools/check/first-difference.awk"; then
         echo "  (if the change is intended: tools/check/goldens.sh update BUILD_DIR)"
         exit 1
     fi
-    echo "goldens: ${script#"$root"/}: matches, $(wc -l <"$golden") lines"
+    echo "goldens: ${tape#"$root"/}: matches, $(wc -l <"$golden") lines"
 done
 exit 0

@@ -11,7 +11,7 @@
 # its golden output, and finally the real game started with the desktop
 # entry's command from an unrelated directory under Xvfb: every image and
 # sound must load, and Escape must end it with status 0. Registered as
-# CTest test package_deb (label package) by packaging/CMakeLists.txt; also run
+# CTest test package_deb (label package) by tools/packaging/CMakeLists.txt; also run
 # by hand.
 # A package of a cross build (arm64 on an x86-64 host; TETHRIX_EMULATOR then
 # holds the emulator's command, as its CTest test sets it) gets every check
@@ -154,13 +154,13 @@ app_id=$(xmllint --xpath 'string(/component/id)' "$metainfo") || fail "the metad
 [ -n "$app_id" ] || fail "the metadata has no component id"
 
 icon_sizes=()
-for icon in "$repo"/packaging/icons/tethrix-*.png; do
+for icon in "$repo"/tools/packaging/icons/tethrix-*.png; do
     [ -f "$icon" ] || continue
     size=${icon##*/tethrix-}
     size=${size%.png}
     [[ $size =~ ^[0-9]+$ ]] && icon_sizes+=("$size")
 done
-[ ${#icon_sizes[@]} -gt 0 ] || fail "packaging/icons holds no tethrix-<size>.png"
+[ ${#icon_sizes[@]} -gt 0 ] || fail "tools/packaging/icons holds no tethrix-<size>.png"
 data_files="planet.png tile_01.png heart.png heart_container.png walker.png pickup_heart.wav jump.wav"
 executables="usr/games/tethrix usr/games/tethrix-replay usr/lib/games/tethrix/tethrix usr/lib/games/tethrix/tethrix-replay"
 {
@@ -331,13 +331,13 @@ done
 
 # --- The installed tethrix-replay: a tape named relative to where it is started -----
 # The README's command, "tethrix-replay run.tape", in a directory of the
-# user's: the committed jump script must replay to its golden output. The
+# user's: the committed jump tape must replay to its golden output. The
 # goldens are made with the substitute pictures and sounds, the installed
 # program loads the real ones, whose sizes enter the state's hash: every line
 # but the hashes must be the golden's, and the run must load every file.
 tape_dir="$scratch/my tapes"
 mkdir -p "$tape_dir"
-cp "$repo/tests/replays/jump.script" "$tape_dir/run.tape"
+cp "$repo/tests/replays/jump.tape" "$tape_dir/run.tape"
 replay_root=$root
 if [ -n "${TETHRIX_EMULATOR:-}" ]; then
     # A copy of the tree whose two programs are run by the emulator in their

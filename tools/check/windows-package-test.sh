@@ -3,7 +3,7 @@
 # checks them as a player meets them, under wine in the build tree's prefix:
 #   the zip: exactly the game's files in one folder; its replay driver,
 #     run there on its data/, prints what the build's own prints on the
-#     source tree's data/ for a committed script;
+#     source tree's data/ for a committed tape;
 #   the installer: installs silently (/S) into Program Files\Tethrix with a
 #     Start-menu entry and an uninstaller registered with Windows; the
 #     installed game passes tools/check/windows-smoke.sh in its folder
@@ -51,10 +51,10 @@ unzip -q "$build/$name.zip" -d "$work/zip" || fail "the zip does not unpack"
 [ "$(ls "$work/zip")" = "$name" ] || fail "the zip does not hold one folder $name: $(ls "$work/zip")"
 got=$(files_of "$work/zip/$name")
 [ "$got" = "$expected_files" ] || fail "the zip holds: $(diff <(echo "$expected_files") <(echo "$got"))"
-script=$root/tests/replays/hook-pickup.script
-(cd "$work/zip/$name" && wine ./tethrix-replay.exe "$(winepath -w "$script")") \
+tape=$root/tests/replays/hook-pickup.tape
+(cd "$work/zip/$name" && wine ./tethrix-replay.exe "$(winepath -w "$tape")") \
     >"$work/replay.out" 2>"$work/replay.err" || fail "the zip's tethrix-replay failed: $(cat "$work/replay.err")"
-(cd "$root" && wine "$build/tethrix-replay.exe" "$script") >"$work/build.out" 2>&1 ||
+(cd "$root" && wine "$build/tethrix-replay.exe" "$tape") >"$work/build.out" 2>&1 ||
     fail "the build's tethrix-replay failed"
 cmp -s "$work/replay.out" "$work/build.out" ||
     fail "the zip's tethrix-replay differs from the build's: $(diff "$work/build.out" "$work/replay.out" | head -n 3)"

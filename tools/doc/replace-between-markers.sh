@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Replaces the lines between two marker lines of a document with the lines
 # of a file, keeping the markers; what lies outside them stays as it was.
-# Used by tools/doc/bench.sh and tools/doc/startup-cost.sh to write their tables
+# Used by tests/bench/bench.sh and tests/bench/startup-cost.sh to write their tables
 # into a document (docs/performance.md). Fails, leaving the document untouched, when either marker
 # line is missing; the document is rewritten only once the new text is whole.
 # Usage: tools/doc/replace-between-markers.sh DOCUMENT BEGIN_LINE END_LINE FILE

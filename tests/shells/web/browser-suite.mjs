@@ -1203,7 +1203,7 @@ async function pageEdges(browser) {
       const response = await fetch(document.querySelector("link[rel=icon]").href);
       return [response.headers.get("Content-Type"), btoa(String.fromCharCode(...new Uint8Array(await response.arrayBuffer())))];
     });
-    if (!Buffer.from(icon[1], "base64").equals(fs.readFileSync("packaging/icons/tethrix-64.png"))) {
+    if (!Buffer.from(icon[1], "base64").equals(fs.readFileSync("tools/packaging/icons/tethrix-64.png"))) {
       fail(`the favicon (${icon[0]}) is not the game's icon`);
     }
 

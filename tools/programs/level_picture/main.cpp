@@ -9,7 +9,7 @@
 #include "tools/programs/level_picture/level_picture.h"
 
 #include "game/level.h"
-#include "services/loaders.h"
+#include "assets/loaders.h"
 
 #include <stdio.h>
 #include <stdlib.h>

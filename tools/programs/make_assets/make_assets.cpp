@@ -2,7 +2,7 @@
 // that every picture and sound can be remade and reviewed as a diff.
 //   tethrix-make-assets [ROOT]   (ROOT defaults to ".", the source tree)
 // writes ROOT/data/{planet,tile_01,heart,heart_container,walker}.png,
-// ROOT/data/{jump,pickup_heart}.wav and ROOT/packaging/icons/tethrix-{64,128,256}.png.
+// ROOT/data/{jump,pickup_heart}.wav and ROOT/tools/packaging/icons/tethrix-{64,128,256}.png.
 // The output is the same bytes on every run and in both builds: all drawing
 // and synthesis uses only + - * / and sqrtf in float (sines and decays are
 // computed here, not taken from libm), and PNGs are written by stb_image_write.
@@ -830,9 +830,10 @@ int main(int argc, char** argv)
     }
     std::string root = argc == 2 ? argv[1] : ".";
     std::string data = root + "/data";
-    std::string packaging = root + "/packaging";
+    std::string tools = root + "/tools";
+    std::string packaging = tools + "/packaging";
     std::string icons = packaging + "/icons";
-    if (!make_dir(data) || !make_dir(packaging) || !make_dir(icons)) {
+    if (!make_dir(data) || !make_dir(tools) || !make_dir(packaging) || !make_dir(icons)) {
         return 1;
     }
     stbi_write_png_compression_level = 9;

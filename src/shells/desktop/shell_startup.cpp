@@ -1,0 +1,224 @@
+// Start-up of the tethrix program and the real seams of its loop (see
+// shell_startup.h). Main thread, once.
+#include "shells/desktop/shell_startup.h"
+
+#include "audio/mixer.h"
+#include "api/game.h"
+#include "render/gl_functions.h"
+#include "render/renderer.h"
+#include "assets/loaders.h"
+#include "api/type_sizes.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#ifdef _WIN32
+#include <cassert>
+#include <cerrno>
+
+// mingw's clock_nanosleep returns at once for an absolute deadline, which
+// would leave the frames unpaced: relative sleeps until the clock has passed
+// the deadline instead. The loop asks only for absolute deadlines.
+static int sleep_until_deadline(clockid_t clock, int flags, const struct timespec* deadline,
+                                struct timespec*)
+{
+    assert(flags == TIMER_ABSTIME && "the frame loop sleeps until absolute deadlines only");
+    (void)flags;
+    const i64 NANOSECONDS_PER_SECOND = 1000000000;
+    for (;;) {
+        struct timespec now = {};
+        if (clock_gettime(clock, &now) != 0) {
+            return errno;
+        }
+        const i64 left = (i64(deadline->tv_sec) - i64(now.tv_sec)) * NANOSECONDS_PER_SECOND +
+                         (i64(deadline->tv_nsec) - i64(now.tv_nsec)); // ns
+        if (left <= 0) {
+            return 0;
+        }
+        const struct timespec step = {time_t(left / NANOSECONDS_PER_SECOND),
+                                      long(left % NANOSECONDS_PER_SECOND)};
+        nanosleep(&step, nullptr);
+    }
+}
+#endif
+
+static i32 open_controller(i32 device_index)
+{
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device_index);
+    if (id < 0) {
+        return -1;
+    }
+    if (SDL_GameControllerFromInstanceID(id) != nullptr) {
+        return id;
+    }
+    return SDL_GameControllerOpen(device_index) != nullptr ? id : -1;
+}
+
+static void close_controller(i32 instance_id)
+{
+    SDL_GameController* controller = SDL_GameControllerFromInstanceID(instance_id);
+    if (controller != nullptr) {
+        SDL_GameControllerClose(controller);
+    }
+}
+
+shell_seams_t shell_real_seams()
+{
+    shell_seams_t seams = {};
+    seams.poll_event = SDL_PollEvent;
+    seams.set_fullscreen = SDL_SetWindowFullscreen;
+    seams.swap_window = SDL_GL_SwapWindow;
+    seams.get_window_size = SDL_GetWindowSize;
+    seams.delete_context = SDL_GL_DeleteContext;
+    seams.read_clock = clock_gettime;
+#ifdef _WIN32
+    seams.sleep_until = sleep_until_deadline;
+#else
+    seams.sleep_until = clock_nanosleep;
+#endif
+    seams.open_controller = open_controller;
+    seams.close_controller = close_controller;
+    seams.renderer_init = renderer_init;
+    seams.game_update = game_update_and_render;
+    return seams;
+}
+
+// The device stream the mixer fills (audio/mixer.h): 48 kHz, 16-bit stereo,
+// 2048-frame buffers. A device that cannot be opened leaves the game silent,
+// not stopped.
+static void open_audio()
+{
+    SDL_AudioSpec desired = {};
+    desired.freq = AUDIO_FREQUENCY;
+    desired.format = AUDIO_S16LSB;
+    desired.channels = AUDIO_CHANNELS;
+    desired.samples = AUDIO_BUFFER_FRAMES;
+    desired.callback = mix_audio;
+    desired.userdata = nullptr;
+    SDL_AudioSpec obtained = {};
+    if (SDL_OpenAudio(&desired, &obtained) < 0) {
+        fprintf(stderr, "Failed to open audio: %s\n", SDL_GetError());
+    } else if (obtained.format != desired.format) {
+        fprintf(stderr, "We didn't get i16 audio format.\n");
+    }
+    // Unpaused even after a failed open: it does nothing then.
+    SDL_PauseAudio(0);
+}
+
+void shell_fade_out_audio()
+{
+    if (SDL_GetAudioStatus() != SDL_AUDIO_PLAYING || !fade_out_voices()) {
+        return;
+    }
+    // The next callback comes within one 2048-frame buffer (42.7 ms); a
+    // device that is later than this is left as it is.
+    const u64 FADE_WAIT_MS = 46; // ms
+    const u32 POLL_MS = 1;       // ms
+    const u32 HAND_OVER_MS = 1;  // ms, for SDL's audio thread to pass the faded buffer on
+    u64 start = SDL_GetTicks64();
+    while (!voices_faded_out()) {
+        if (SDL_GetTicks64() - start >= FADE_WAIT_MS) {
+            return;
+        }
+        SDL_Delay(POLL_MS);
+    }
+    SDL_Delay(HAND_OVER_MS);
+}
+
+bool shell_startup(shell_t* shell, const shell_seams_t* seams)
+{
+    // Console diagnostics appear as they are printed, also through a pipe.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    print_type_sizes();
+
+    // A machine without any audio driver still plays, silently: the audio
+    // device's open then fails with its own message, as with no sound card.
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0 && SDL_Init(SDL_INIT_VIDEO) != 0) {
+        fprintf(stderr, "Could not initialise SDL: %s\n", SDL_GetError());
+        return false;
+    }
+    // Controllers are welcome but not needed: without the subsystem the
+    // keyboard alone plays. SDL reports the ones already plugged in as
+    // arrivals in the first event drain.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+
+    // With no display SDL falls back to a video driver that shows nothing;
+    // the game would then run unseen, with no window to stop it from.
+    const char* video_driver = SDL_GetCurrentVideoDriver();
+    if (video_driver == nullptr || strcmp(video_driver, "offscreen") == 0 ||
+        strcmp(video_driver, "dummy") == 0) {
+        fprintf(stderr,
+                "Could not initialise SDL: no display to show the window on (only the '%s' "
+                "video driver)\n",
+                video_driver != nullptr ? video_driver : "none");
+        return false;
+    }
+
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 5);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 5);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+
+    const int WINDOW_WIDTH = 1280; // pixels
+    const int WINDOW_HEIGHT = 720; // pixels
+    shell->window = SDL_CreateWindow("Tethrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     WINDOW_WIDTH, WINDOW_HEIGHT,
+                                     SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    if (shell->window == nullptr) {
+        fprintf(stderr, "Could not create the window: %s\n", SDL_GetError());
+        return false;
+    }
+
+    shell->context = SDL_GL_CreateContext(shell->window);
+    if (shell->context == nullptr) {
+        fprintf(stderr, "Could not create the OpenGL context: %s\n", SDL_GetError());
+        return false;
+    }
+    const char* missing_function = nullptr;
+    if (!gl_load_functions(SDL_GL_GetProcAddress, &missing_function)) {
+        fprintf(stderr, "Could not find the OpenGL 2.0 function %s in the driver\n",
+                missing_function);
+        return false;
+    }
+    // Fails where there is no vertical sync; the loop then paces itself to
+    // the display's refresh (as it does when the swaps turn out not to wait).
+    const bool swap_waits = SDL_GL_SetSwapInterval(1) == 0;
+
+    shell->render_block = calloc(1, RENDER_BLOCK_SIZE);
+    if (shell->render_block == nullptr) {
+        fprintf(stderr, "Could not allocate the %llu-byte render block\n",
+                (unsigned long long)RENDER_BLOCK_SIZE);
+        return false;
+    }
+    int width = 0;
+    int height = 0;
+    seams->get_window_size(shell->window, &width, &height);
+    seams->renderer_init(shell->render_block, width, height);
+
+    open_audio();
+
+    shell->input = {};
+
+    shell->game_memory_size = GAME_MEMORY_SIZE;
+    shell->game_memory = calloc(1, size_t(GAME_MEMORY_SIZE));
+    if (shell->game_memory == nullptr) {
+        fprintf(stderr, "Could not allocate the %llu-byte game memory\n",
+                (unsigned long long)GAME_MEMORY_SIZE);
+        return false;
+    }
+
+    shell->services.submit_commands = renderer_execute;
+    shell->services.play_sound = play_sound;
+    shell->services.load_image = load_image;
+    shell->services.load_sound = load_sound;
+
+    shell->is_fullscreen = false;
+    SDL_DisplayMode display_mode = {};
+    const i32 refresh_hz =
+        SDL_GetWindowDisplayMode(shell->window, &display_mode) == 0 ? display_mode.refresh_rate : 0;
+    shell_set_pacing(shell, refresh_hz, !swap_waits);
+    shell_start_clock(shell, seams);
+    return true;
+}

@@ -1,0 +1,148 @@
+// Recording and reading input tapes (see tape.h).
+#include "shells/desktop/tape_deck.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+
+// Windows has no O_CLOEXEC: its counterpart keeps the tape from programs this
+// one starts, and binary mode keeps the lines' ends as they are written.
+constexpr int TAPE_OPEN_FLAGS = O_NOINHERIT | O_BINARY;
+
+bool tape_lock_file(int fd)
+{
+    HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    OVERLAPPED whole_file = {};
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                      MAXDWORD, &whole_file) != 0;
+}
+#else
+#include <sys/file.h>
+
+constexpr int TAPE_OPEN_FLAGS = O_CLOEXEC;
+
+bool tape_lock_file(int fd)
+{
+    return flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+#endif
+
+// A failed write: say so once, keep only the whole lines, stop recording.
+static void stop_after_failed_write(tape_recorder_t* recorder)
+{
+    const int error = errno;
+    fprintf(stderr,
+            "tethrix: cannot write the tape '%s': %s; recording stopped, the game goes on\n",
+            recorder->path, strerror(error != 0 ? error : EIO));
+    // The part of a line that did get out would make the tape unreadable.
+    if (ftruncate(fileno(recorder->file), recorder->whole_bytes) != 0) {
+        // Nothing more to do: the reader names the broken last line.
+    }
+    fclose(recorder->file);
+    recorder->file = nullptr;
+}
+
+static void flush_line(tape_recorder_t* recorder, int printed)
+{
+    errno = 0;
+    if (printed < 0 || fflush(recorder->file) != 0 || ferror(recorder->file)) {
+        stop_after_failed_write(recorder);
+        return;
+    }
+    recorder->whole_bytes += printed;
+}
+
+static bool is_directory(const char* path)
+{
+    struct stat status = {};
+    return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool tape_create(tape_recorder_t* recorder, const char* path, bool force, const char* version)
+{
+    *recorder = {};
+    recorder->path = path;
+    if (is_directory(path)) {
+        fprintf(stderr, "tethrix: '%s' is a directory; --record takes a file name\n", path);
+        return false;
+    }
+    // Emptied only once the lock is held: a second recorder must not cut
+    // the first one's tape before it is refused.
+    const int flags = O_WRONLY | O_CREAT | TAPE_OPEN_FLAGS | (force ? 0 : O_EXCL);
+    const mode_t TAPE_MODE = 0666; // before the umask
+    const int fd = open(path, flags, TAPE_MODE);
+    if (fd < 0) {
+        if (errno == EEXIST) {
+            fprintf(stderr, "tethrix: '%s' exists already; --force replaces it\n", path);
+        } else if (errno == EISDIR) {
+            fprintf(stderr, "tethrix: '%s' is a directory; --record takes a file name\n", path);
+        } else {
+            fprintf(stderr, "tethrix: cannot create the tape '%s': %s\n", path, strerror(errno));
+        }
+        return false;
+    }
+    if (!tape_lock_file(fd)) {
+        fprintf(stderr, "tethrix: '%s' is being recorded by another tethrix\n", path);
+        close(fd);
+        return false;
+    }
+    // Only a regular file is emptied: a device (/dev/full, a terminal) is
+    // written as it is.
+    struct stat opened = {};
+    recorder->removable = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+    if (recorder->removable && ftruncate(fd, 0) != 0) {
+        fprintf(stderr, "tethrix: cannot create the tape '%s': %s\n", path, strerror(errno));
+        close(fd);
+        return false;
+    }
+    recorder->file = fdopen(fd, "w");
+    if (recorder->file == nullptr) {
+        fprintf(stderr, "tethrix: cannot create the tape '%s': %s\n", path, strerror(errno));
+        close(fd);
+        return false;
+    }
+    const int printed =
+        fprintf(recorder->file, "%s, recorded by tethrix %s; replay it with: tethrix-replay FILE\n",
+                TAPE_FIRST_LINE_START, version);
+    flush_line(recorder, printed);
+    return true;
+}
+
+void tape_record_frame(tape_recorder_t* recorder, f64 dt_seconds, u32 held)
+{
+    if (recorder->file == nullptr) {
+        return;
+    }
+    flush_line(recorder, write_script_frame_seconds(recorder->file, dt_seconds, held));
+    recorder->frames += 1;
+}
+
+void tape_finish(tape_recorder_t* recorder)
+{
+    if (recorder->path == nullptr || recorder->frames > 0) {
+        return;
+    }
+    // Only a regular file goes, never a device (/dev/full, a terminal)
+    // recorded into; removed while the lock is still held, so no other
+    // recorder's file goes.
+    if (recorder->removable && unlink(recorder->path) != 0 && errno != ENOENT) {
+        fprintf(stderr, "tethrix: cannot remove the empty tape '%s': %s\n", recorder->path,
+                strerror(errno));
+    }
+    if (recorder->file != nullptr) {
+        fclose(recorder->file);
+        recorder->file = nullptr;
+    }
+    recorder->path = nullptr;
+}
+
+bool tape_open(script_reader_t* reader, const char* path)
+{
+    return script_open(reader, "tethrix", path);
+}

@@ -1,0 +1,408 @@
+// The page's side of the browser shell (src/shells/web/web_shell.cpp). It checks
+// for WebAssembly and WebGL, fetches the module (tethrix.js, tethrix.wasm)
+// and the files of data/ (listed in data/list.txt), showing the bytes as they
+// arrive, and writes the data into the module's file system before main
+// runs, so the game's loaders read "data/..." as on the desktop; a file that
+// cannot be fetched is simply not there, and the loaders print their failure
+// line and use the substitute picture or silence. The page compiles the
+// module from the bytes it fetched, so a server that gives .wasm files
+// another type than application/wasm does not matter. It shows the console's
+// lines in the page (opened at a fatal exit), toggles fullscreen for F11 and
+// the button, starts the sound at the first key press, click or touch
+// (browsers allow audio only after a gesture), says which inputs work here
+// and when the game has ended or cannot go on; "Play again" then has the
+// focus, and Enter or Z reloads the page for a new game.
+//
+// Touch: the on-screen controls (Left, Right, Up, Down, Jump, Hook, Reel),
+// shown when the device has touch or at the first touch. Each finger holds
+// the control under it; a finger that slides onto another control moves
+// there, one that slides off all of them lets go. A control is down while any
+// finger holds it, and each change goes to the shell (_web_touch_control),
+// which feeds it to the one merge of keys and controllers.
+//
+// Sound: a ScriptProcessorNode of 2048 frames on a 48 kHz stereo
+// AudioContext; for each buffer the module's real mixer callback
+// (_web_mix_audio) fills 16-bit stereo frames, which become the two
+// channels. For tests, window.tethrixPage.mixed set to an array collects a
+// copy of every buffer the mixer produced, and window.tethrixPage.state
+// tells "loading", "running", "ended", "lost" or "failed".
+"use strict";
+
+(function () {
+  const AUDIO_RATE = 48000; // Hz, as the desktop's device
+  const AUDIO_BUFFER_FRAMES = 2048; // frames per buffer, as the desktop's device
+  const SAMPLE_SCALE = 1 / 32768; // 16-bit sample to Web Audio's -1..1
+
+  const canvas = document.getElementById("canvas");
+  const notice = document.getElementById("notice");
+  const noticeText = document.getElementById("notice-text");
+  const again = document.getElementById("again");
+  const sound = document.getElementById("sound");
+  const log = document.getElementById("log");
+  const consoleBox = document.getElementById("console");
+
+  const touchBox = document.getElementById("touch");
+  const more = document.getElementById("more");
+  const inputs = document.getElementById("inputs");
+
+  const page = { state: "loading", mixed: null };
+  window.tethrixPage = page;
+
+  function say(text, state, offerAgain) {
+    noticeText.textContent = text;
+    notice.hidden = false;
+    again.hidden = !offerAgain;
+    page.state = state;
+    if (offerAgain) {
+      again.focus();
+    }
+  }
+
+  function addLog(line, isError) {
+    log.textContent += line + "\n";
+    log.scrollTop = log.scrollHeight;
+    if (isError) {
+      consoleBox.open = true;
+    }
+  }
+
+  // The console opened at its last line, and in view.
+  function showConsole() {
+    document.body.classList.add("footer-open");
+    more.setAttribute("aria-expanded", "true");
+    consoleBox.open = true;
+    log.scrollTop = log.scrollHeight;
+    consoleBox.scrollIntoView({ block: "end" });
+  }
+
+  function fail(text) {
+    say(text, "failed", false);
+  }
+
+  // A new game is a fresh page: the module starts again from nothing.
+  again.addEventListener("click", () => location.reload());
+  window.addEventListener(
+    "keydown",
+    (event) => {
+      if (!again.hidden && (event.key === "z" || event.key === "Z")) {
+        location.reload();
+      }
+    },
+    true,
+  );
+
+  more.addEventListener("click", () => {
+    const open = document.body.classList.toggle("footer-open");
+    more.setAttribute("aria-expanded", String(open));
+  });
+
+  // --- What the browser must have.
+  if (typeof WebAssembly !== "object") {
+    fail("This browser cannot run Tethrix: it has no WebAssembly.");
+    return;
+  }
+  if (!document.createElement("canvas").getContext("webgl")) {
+    fail("This browser cannot run Tethrix: it has no WebGL (or it is turned off).");
+    return;
+  }
+
+  // --- The module and the data files, fetched at once, their bytes counted.
+  // A server that gives no Content-Length leaves the whole unknown.
+  const loading = { received: 0, total: 0, totalKnown: true };
+  function showProgress() {
+    if (page.state !== "loading") {
+      return;
+    }
+    const total = Math.max(loading.total, loading.received);
+    noticeText.textContent = "Loading Tethrix… " + loading.received.toLocaleString("en") +
+      (loading.totalKnown ? " of " + total.toLocaleString("en") : "") + " bytes";
+  }
+  // The file's bytes as an ArrayBuffer, or null when it cannot be had.
+  async function fetchCounted(path) {
+    try {
+      const response = await fetch(path);
+      if (!response.ok) {
+        return null;
+      }
+      const length = Number(response.headers.get("Content-Length"));
+      if (length > 0) {
+        loading.total += length;
+      } else {
+        loading.totalKnown = false;
+      }
+      showProgress();
+      if (!response.body) {
+        const bytes = await response.arrayBuffer();
+        loading.received += bytes.byteLength;
+        showProgress();
+        return bytes;
+      }
+      const reader = response.body.getReader();
+      const chunks = [];
+      let size = 0;
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) {
+          break;
+        }
+        chunks.push(value);
+        size += value.length;
+        loading.received += value.length;
+        showProgress();
+      }
+      const bytes = new Uint8Array(size);
+      let at = 0;
+      for (const chunk of chunks) {
+        bytes.set(chunk, at);
+        at += chunk.length;
+      }
+      return bytes.buffer;
+    } catch (error) {
+      return null;
+    }
+  }
+  const moduleScript = fetchCounted("tethrix.js");
+  const moduleBinary = fetchCounted("tethrix.wasm");
+  const dataFiles = fetch("data/list.txt")
+    .then((response) => (response.ok ? response.text() : ""))
+    .catch(() => "")
+    .then((text) => {
+      const paths = text.split("\n").filter((name) => name !== "").map((name) => "data/" + name);
+      return Promise.all(paths.map(async (path) => ({ path, bytes: await fetchCounted(path) })));
+    });
+
+  // --- What works on this device.
+  const hasTouch = navigator.maxTouchPoints > 0 || window.matchMedia("(any-pointer: coarse)").matches;
+  function sayInputs(touch) {
+    const ways = [];
+    if (touch) {
+      ways.push("the touch controls");
+    }
+    ways.push(touch && !window.matchMedia("(any-hover: hover)").matches
+      ? "a keyboard (if one is connected)"
+      : "the keyboard");
+    if (typeof navigator.getGamepads === "function") {
+      ways.push("a controller");
+    }
+    inputs.textContent = "Plays here with " + ways.slice(0, -1).join(", ") + " or " +
+      ways[ways.length - 1] + ".";
+  }
+  function showTouch() {
+    if (!touchBox.hidden) {
+      return;
+    }
+    touchBox.hidden = false;
+    document.body.classList.add("touch");
+    sayInputs(true);
+  }
+  sayInputs(false);
+  if (hasTouch) {
+    showTouch();
+  }
+
+  // --- Sound, from the first gesture on.
+  let audio = null;
+  function startSound() {
+    if (audio !== null || page.state !== "running") {
+      return;
+    }
+    const AudioContextType = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContextType) {
+      audio = false;
+      sound.textContent = "This browser has no Web Audio: the game plays silently.";
+      return;
+    }
+    audio = new AudioContextType({ sampleRate: AUDIO_RATE });
+    const node = audio.createScriptProcessor(AUDIO_BUFFER_FRAMES, 0, 2);
+    node.onaudioprocess = (event) => {
+      const left = event.outputBuffer.getChannelData(0);
+      const right = event.outputBuffer.getChannelData(1);
+      const frames = left.length;
+      if (page.state !== "running" && page.state !== "ended") {
+        left.fill(0);
+        right.fill(0);
+        return;
+      }
+      const address = Module._web_mix_audio(frames);
+      const mixed = Module.HEAP16.subarray(address >> 1, (address >> 1) + frames * 2);
+      for (let i = 0; i < frames; i++) {
+        left[i] = mixed[2 * i] * SAMPLE_SCALE;
+        right[i] = mixed[2 * i + 1] * SAMPLE_SCALE;
+      }
+      if (page.mixed) {
+        page.mixed.push(Int16Array.from(mixed));
+      }
+    };
+    node.connect(audio.destination);
+    audio.resume();
+    // From now on the mixer's voices are the node's to play; before, the
+    // shell dropped what the game played.
+    Module._web_sound_started();
+    sound.textContent = "Sound on (" + audio.sampleRate + " Hz, stereo).";
+  }
+  window.addEventListener("keydown", startSound, true);
+  window.addEventListener("pointerdown", startSound, true);
+
+  // --- Touch controls: which control each finger holds, and how many
+  // fingers hold each control.
+  const CONTROL_COUNT = 7; // Left, Right, Up, Down, Jump, Hook, Reel
+  const controlButtons = Array.from(document.querySelectorAll("[data-control]"));
+  const fingers = new Map(); // pointerId -> control, or -1 for none
+  const holders = new Array(CONTROL_COUNT).fill(0);
+  function controlAt(x, y) {
+    const element = document.elementFromPoint(x, y);
+    const button = element && element.closest("[data-control]");
+    return button ? Number(button.dataset.control) : -1;
+  }
+  function hold(control, change) {
+    if (control < 0) {
+      return;
+    }
+    const wasHeld = holders[control] > 0;
+    holders[control] += change;
+    const isHeld = holders[control] > 0;
+    if (wasHeld !== isHeld) {
+      controlButtons.find((b) => Number(b.dataset.control) === control)
+        .setAttribute("aria-pressed", String(isHeld));
+      if (page.state === "running") {
+        Module._web_touch_control(control, isHeld ? 1 : 0);
+      }
+    }
+  }
+  function moveFinger(id, control) {
+    const previous = fingers.has(id) ? fingers.get(id) : -1;
+    if (previous !== control) {
+      hold(control, 1);
+      hold(previous, -1);
+    }
+    fingers.set(id, control);
+  }
+  function liftFinger(event) {
+    if (fingers.has(event.pointerId)) {
+      moveFinger(event.pointerId, -1);
+      fingers.delete(event.pointerId);
+    }
+  }
+  touchBox.addEventListener("pointerdown", (event) => {
+    const control = controlAt(event.clientX, event.clientY);
+    if (control < 0) {
+      return;
+    }
+    event.preventDefault();
+    moveFinger(event.pointerId, control);
+  });
+  window.addEventListener("pointermove", (event) => {
+    if (fingers.has(event.pointerId)) {
+      moveFinger(event.pointerId, controlAt(event.clientX, event.clientY));
+    }
+  });
+  window.addEventListener("pointerup", liftFinger);
+  window.addEventListener("pointercancel", liftFinger);
+  // A page that loses the focus gets no more lifts: everything goes up.
+  window.addEventListener("blur", () => {
+    for (const id of Array.from(fingers.keys())) {
+      liftFinger({ pointerId: id });
+    }
+  });
+  // No menu or selection on a long press, no double-tap zoom.
+  touchBox.addEventListener("contextmenu", (event) => event.preventDefault());
+  window.addEventListener(
+    "pointerdown",
+    (event) => {
+      if (event.pointerType === "touch") {
+        showTouch();
+      }
+    },
+    true,
+  );
+
+  // --- Fullscreen, for F11 (from the shell, inside the key's event) and the button.
+  function toggleFullscreen() {
+    const request = document.fullscreenElement
+      ? document.exitFullscreen()
+      : canvas.requestFullscreen();
+    // A refusal leaves things as they are; the next press tries again.
+    request.catch(() => {});
+  }
+  document.getElementById("fullscreen").addEventListener("click", () => {
+    startSound();
+    toggleFullscreen();
+  });
+
+  // --- The module.
+  window.Module = {
+    canvas: canvas,
+    print: (line) => {
+      console.log(line);
+      addLog(line, false);
+    },
+    printErr: (line) => {
+      console.error(line);
+      addLog(line, true);
+    },
+    preRun: [
+      () => {
+        Module.addRunDependency("data");
+        dataFiles.then((files) => {
+          Module.FS.mkdir("data");
+          for (const file of files) {
+            if (file.bytes !== null) {
+              Module.FS.writeFile(file.path, new Uint8Array(file.bytes));
+            }
+          }
+          Module.removeRunDependency("data");
+        });
+      },
+    ],
+    onRuntimeInitialized: () => {
+      notice.hidden = true;
+      page.state = "running";
+    },
+    onAbort: () => fail("Tethrix stopped with an error: see the console below."),
+    // exit() from the game (a fatal error), or an error thrown inside a
+    // frame, which a context lost in the middle of it can cause: the loop
+    // must not go on.
+    quit: (status, toThrow) => {
+      if (page.state === "running") {
+        Module._web_stop_game();
+        const context = canvas.getContext("webgl");
+        if (context && context.isContextLost()) {
+          Module.tethrixContextLost();
+        } else {
+          say("Tethrix stopped with status " + status + ": see the console below.", "failed", true);
+          showConsole();
+        }
+      }
+      throw toThrow;
+    },
+    tethrixGameEnded: () => {
+      say("The game has ended. Reload the page to play again.", "ended", true);
+      // The mixer fades out in its next buffer; then the sound can stop.
+      const FADE_SECONDS = 0.25; // s, a few buffers of 2048 frames
+      if (audio) {
+        setTimeout(() => audio.suspend(), FADE_SECONDS * 1000);
+      }
+    },
+    tethrixContextLost: () => {
+      say("The browser took the graphics (WebGL) context away. Reload the page to play again.",
+        "lost", true);
+    },
+    tethrixNoWebGL: () => {
+      fail("This browser cannot run Tethrix: it could not give it a WebGL context.");
+    },
+    tethrixToggleFullscreen: toggleFullscreen,
+  };
+
+  Promise.all([moduleScript, moduleBinary]).then(([text, binary]) => {
+    if (text === null || binary === null) {
+      fail("Could not load the game's module (" + (text === null ? "tethrix.js" : "tethrix.wasm") + ").");
+      return;
+    }
+    // Compiled from these bytes: no second download, whatever type the
+    // server gave the file.
+    Module.wasmBinary = binary;
+    const script = document.createElement("script");
+    script.textContent = new TextDecoder().decode(text);
+    document.body.appendChild(script);
+  });
+})();

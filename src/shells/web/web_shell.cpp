@@ -1,0 +1,367 @@
+// The browser shell of tethrix, on Emscripten's HTML5 API: what the desktop
+// shell does with SDL, done with a WebGL 1 context on the page's canvas
+// "#canvas", the browser's keyboard events and its animation frames.
+//
+// Start-up prints the type sizes, creates the context, allocates the zeroed
+// 8 MiB render block and calls renderer_init with the canvas's drawing-buffer
+// size, allocates the zeroed 32 MiB game memory, fills the services table and
+// hands the frame function to emscripten_set_main_loop, which calls it on
+// every animation frame. Each frame first fits the canvas's drawing buffer to
+// its size on the page times the device pixel ratio (renderer_init again
+// when that changed, the desktop's resize), then calls the game with the
+// seconds since the previous call (the first call one 1/60 s frame more).
+// The browser shows the frame when the function returns; there is no swap.
+//
+// Keys and game controllers go to the one merge of the desktop shell
+// (merged_input.h), which hands the game its changes through the key-event
+// rule: keys as DOM key values mapped to buttons (dom_keys.h), a key of a
+// button doing nothing else on the page; controllers through the Gamepad
+// API, sampled at the start of each frame, those with the standard mapping
+// only (dom_pads.h). A pad that goes away (its gamepaddisconnected event, or
+// missing from the sample) releases what it held.
+// F11 toggles the Fullscreen API on the canvas at once, inside the key's own
+// event, since browsers grant fullscreen only there. The game's false result
+// (Escape) ends the loop, deletes the context and fades out what still
+// sounds, and the page says how to play again; so does a lost WebGL context,
+// since the pictures would have to be uploaded again.
+//
+// Sound: the page's Web Audio node (page.js) calls web_mix_audio for each
+// 2048-frame buffer, which is the real mixer callback on the page's one
+// thread. Until the player's first key press, click or touch the page has no
+// audio node and the game plays silently: what it plays meanwhile is dropped
+// after each frame, not kept to sound all at once when the node starts
+// (web_sound_started). Page-side hooks are Module.tethrix* functions of
+// page.js.
+//
+// Touch: the page's on-screen controls (page.js) report each control's
+// press and release through web_touch_control; they are one more controller
+// of the merge, so the key-event rule is the same as for keys and pads.
+//
+// WebGL errors: one query per frame after the game's call
+// (renderer_check_frame); the renderer's per-call checks come on only once
+// that has seen an error.
+//
+// Everything runs on the browser's main thread; the two blocks are kept for
+// the life of the page.
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include "api/input.h"
+#include "api/platform_api.h"
+#include "audio/mixer.h"
+#include "api/game.h"
+#include "render/renderer.h"
+#include "assets/loaders.h"
+#include "api/type_sizes.h"
+#include "shells/web/dom_keys.h"
+#include "shells/web/dom_pads.h"
+
+namespace
+{
+
+constexpr const char* CANVAS = "#canvas";
+constexpr int PAD_ENTRIES = 64; // buttons and axes an EmscriptenGamepadEvent holds at most
+
+struct web_shell_t {
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context;
+    void* render_block; // RENDER_BLOCK_SIZE bytes, zero-filled
+    void* game_memory;  // GAME_MEMORY_SIZE bytes, zero-filled
+    game_input_t input;
+    merged_input_t merged; // the keyboard and the controllers behind `input`
+    u32 pads_sampled;      // bit i: the pad of Gamepad index i was in the last sample
+    platform_api_t services;
+    f64 previous_time; // seconds, monotonic clock, taken for the previous game call
+    i32 canvas_width;  // pixels of the drawing buffer last handed to renderer_init
+    i32 canvas_height;
+    bool running;                       // until the game ends or the context is lost
+    bool sound_started;                 // the page's audio node exists and calls the mixer
+    i16 mixed[AUDIO_BUFFER_FRAMES * 2]; // the mixer's last buffer, left and right
+};
+
+web_shell_t shell; // zero-initialised; the page's one game
+
+// The page's parts of the shell (page.js).
+EM_JS(void, page_game_ended, (), { Module.tethrixGameEnded(); });
+EM_JS(void, page_context_lost, (), { Module.tethrixContextLost(); });
+EM_JS(void, page_no_webgl, (), { Module.tethrixNoWebGL(); });
+EM_JS(void, page_toggle_fullscreen, (), { Module.tethrixToggleFullscreen(); });
+
+f64 monotonic_seconds()
+{
+    struct timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return f64(now.tv_sec) + f64(now.tv_nsec) / 1000000000.0;
+}
+
+// The canvas's drawing buffer follows its size on the page in device pixels;
+// a change re-initialises the renderer with what the buffer really got.
+void fit_canvas()
+{
+    f64 css_width = 0.0;
+    f64 css_height = 0.0;
+    emscripten_get_element_css_size(CANVAS, &css_width, &css_height);
+    const f64 ratio = emscripten_get_device_pixel_ratio();
+    const i32 width = i32(css_width * ratio + 0.5);
+    const i32 height = i32(css_height * ratio + 0.5);
+    if (width == shell.canvas_width && height == shell.canvas_height) {
+        return;
+    }
+    shell.canvas_width = width;
+    shell.canvas_height = height;
+    emscripten_set_canvas_element_size(CANVAS, width, height);
+    int buffer_width = 0;
+    int buffer_height = 0;
+    emscripten_webgl_get_drawing_buffer_size(shell.context, &buffer_width, &buffer_height);
+    renderer_init(shell.render_block, buffer_width, buffer_height);
+}
+
+// A pad of the standard mapping that the merge follows (or now takes on).
+bool follow_pad(const EmscriptenGamepadEvent* pad)
+{
+    return pad->connected && pad->index >= 0 && pad->index < DOM_PAD_SLOTS &&
+           strcmp(pad->mapping, "standard") == 0 && merged_pad_added(&shell.merged, pad->index);
+}
+
+// Every pad's state as the frame starts; pads no longer there let go.
+void sample_pads()
+{
+    u32 seen = 0;
+    if (emscripten_sample_gamepad_data() == EMSCRIPTEN_RESULT_SUCCESS) {
+        const int count = emscripten_get_num_gamepads();
+        for (int index = 0; index < count && index < DOM_PAD_SLOTS; ++index) {
+            EmscriptenGamepadEvent pad;
+            if (emscripten_get_gamepad_status(index, &pad) != EMSCRIPTEN_RESULT_SUCCESS ||
+                !follow_pad(&pad)) {
+                continue;
+            }
+            const int buttons = pad.numButtons < PAD_ENTRIES ? pad.numButtons : PAD_ENTRIES;
+            const int axes = pad.numAxes < PAD_ENTRIES ? pad.numAxes : PAD_ENTRIES;
+            bool pressed[PAD_ENTRIES];
+            for (int button = 0; button < buttons; ++button) {
+                pressed[button] = pad.digitalButton[button] != 0;
+            }
+            dom_pad_feed(&shell.merged, &shell.input, pad.index, pressed, buttons, pad.axis, axes);
+            seen |= 1u << pad.index;
+        }
+    }
+    dom_pads_release_missing(&shell.merged, &shell.input, shell.pads_sampled, seen);
+    shell.pads_sampled = seen;
+}
+
+void stop(void)
+{
+    shell.running = false;
+    emscripten_cancel_main_loop();
+}
+
+void run_frame()
+{
+    if (!shell.running) {
+        return;
+    }
+    // A context is lost at once, its event comes later: no frame meanwhile.
+    if (emscripten_is_webgl_context_lost(shell.context)) {
+        stop();
+        page_context_lost();
+        return;
+    }
+    fit_canvas();
+    const f64 now = monotonic_seconds();
+    const f64 dt_seconds = now - shell.previous_time;
+    sample_pads();
+    merged_input_tick(&shell.merged, &shell.input, now);
+    const bool going = game_update_and_render(shell.game_memory, GAME_MEMORY_SIZE, dt_seconds,
+                                              &shell.input, &shell.services);
+    if (!shell.sound_started) {
+        // No audio node calls the mixer yet: nothing waits to start at once.
+        reset_voices();
+    }
+    if (!going) {
+        stop();
+        emscripten_webgl_destroy_context(shell.context);
+        // A sound still playing fades out in the next buffer, not mid-wave.
+        fade_out_voices();
+        page_game_ended();
+        return;
+    }
+    renderer_check_frame();
+    shell.previous_time = now;
+}
+
+EM_BOOL on_key(int event_type, const EmscriptenKeyboardEvent* event, void*)
+{
+    const i32 button = dom_key_button(event->key);
+    if (button < 0) {
+        return EM_FALSE; // not a key of the game: the page keeps it (Tab, Enter, ...)
+    }
+    if (!shell.running) {
+        return EM_TRUE;
+    }
+    merged_button_event(&shell.merged, &shell.input, button,
+                        event_type == EMSCRIPTEN_EVENT_KEYDOWN);
+    button_state_t* f11 = &shell.input.buttons[BUTTON_F11];
+    if (button_pressed(*f11)) {
+        page_toggle_fullscreen();
+        f11->half_transition_count = 0;
+    }
+    // Handled: arrows do not scroll, F5 does not reload, F11 is ours.
+    return EM_TRUE;
+}
+
+// Keys held when the page loses the keyboard never send their key-up: they
+// go up now, through the rule, as SDL does when its window loses focus.
+// What a controller holds stays held.
+EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void*)
+{
+    for (i32 button = 0; button < BUTTON_COUNT; ++button) {
+        merged_button_event(&shell.merged, &shell.input, button, false);
+    }
+    return EM_FALSE;
+}
+
+// Followed from now on; the next sample without it lets it go.
+EM_BOOL on_pad_connected(int, const EmscriptenGamepadEvent* pad, void*)
+{
+    if (follow_pad(pad)) {
+        shell.pads_sampled |= 1u << pad->index;
+    }
+    return EM_FALSE;
+}
+
+// Whatever the pad still held goes up: no button stays stuck.
+EM_BOOL on_pad_disconnected(int, const EmscriptenGamepadEvent* pad, void*)
+{
+    if (pad->index >= 0 && pad->index < DOM_PAD_SLOTS) {
+        merged_pad_removed(&shell.merged, &shell.input, pad->index);
+        shell.pads_sampled &= ~(1u << pad->index);
+    }
+    return EM_FALSE;
+}
+
+// Browsers give a hidden page no animation frames; the time it stayed hidden
+// is not played all at once on its return, which would be a blind burst of
+// play: the clock starts again as at start-up.
+EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* event, void*)
+{
+    if (!event->hidden) {
+        shell.previous_time = monotonic_seconds() - FIRST_FRAME_SECONDS;
+    }
+    return EM_FALSE;
+}
+
+EM_BOOL on_context_lost(int, const void*, void*)
+{
+    if (shell.running) {
+        stop();
+        page_context_lost();
+    }
+    return EM_FALSE;
+}
+
+// ---------------------------------------------------------------- touch
+
+// The page's on-screen controls are one controller of the merge, under an id
+// no Gamepad index takes. Their order is page.js's: Left, Right, Up, Down,
+// Jump, Hook, Reel.
+constexpr i32 TOUCH_PAD_ID = DOM_PAD_SLOTS;
+constexpr i32 TOUCH_CONTROLS[] = {PAD_DPAD_LEFT, PAD_DPAD_RIGHT, PAD_DPAD_UP, PAD_DPAD_DOWN,
+                                  PAD_SOUTH,     PAD_WEST,       PAD_EAST};
+constexpr i32 TOUCH_CONTROL_COUNT = i32(sizeof(TOUCH_CONTROLS) / sizeof(TOUCH_CONTROLS[0]));
+
+void touch_control(i32 control, bool down)
+{
+    if (!shell.running || control < 0 || control >= TOUCH_CONTROL_COUNT ||
+        !merged_pad_added(&shell.merged, TOUCH_PAD_ID)) {
+        return;
+    }
+    merged_pad_control(&shell.merged, &shell.input, TOUCH_PAD_ID, TOUCH_CONTROLS[control], down);
+}
+
+} // namespace
+
+// For page.js: an on-screen control (0 to 6, in the page's order) went down
+// (1) or up (0).
+extern "C" EMSCRIPTEN_KEEPALIVE void web_touch_control(i32 control, i32 down)
+{
+    touch_control(control, down != 0);
+}
+
+// For page.js: its audio node exists now and calls web_mix_audio from here on.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_sound_started()
+{
+    shell.sound_started = true;
+}
+
+// For page.js: fills the mixer's buffer for `frames` (at most 2048) stereo
+// frames with the real device callback and returns its address.
+extern "C" EMSCRIPTEN_KEEPALIVE const i16* web_mix_audio(i32 frames)
+{
+    if (frames < 0 || frames > AUDIO_BUFFER_FRAMES) {
+        frames = AUDIO_BUFFER_FRAMES;
+    }
+    mix_audio(nullptr, (u8*)shell.mixed, frames * AUDIO_FRAME_BYTES);
+    return shell.mixed;
+}
+
+// For page.js: the game stopped by itself (a fatal "Out of objects"), the
+// loop must not call it again.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_stop_game()
+{
+    stop();
+}
+
+int main()
+{
+    print_type_sizes();
+
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.alpha = EM_FALSE; // an opaque canvas, as a window is
+    attributes.depth = EM_TRUE;
+    attributes.stencil = EM_FALSE;
+    attributes.antialias = EM_FALSE;
+    attributes.majorVersion = 1;
+    attributes.minorVersion = 0;
+    shell.context = emscripten_webgl_create_context(CANVAS, &attributes);
+    if (shell.context <= 0) {
+        fprintf(stderr, "Could not create the WebGL context: %d\n", int(shell.context));
+        page_no_webgl();
+        return 1;
+    }
+    emscripten_webgl_make_context_current(shell.context);
+
+    shell.render_block = calloc(1, RENDER_BLOCK_SIZE);
+    shell.game_memory = calloc(1, size_t(GAME_MEMORY_SIZE));
+    if (shell.render_block == nullptr || shell.game_memory == nullptr) {
+        fprintf(stderr, "Could not allocate the render block and the game memory\n");
+        return 1;
+    }
+    fit_canvas();
+
+    shell.input = {};
+    shell.merged = {};
+    shell.services.submit_commands = renderer_execute;
+    shell.services.play_sound = play_sound;
+    shell.services.load_image = load_image;
+    shell.services.load_sound = load_sound;
+
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, on_key);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, on_key);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, on_blur);
+    emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, on_visibility);
+    emscripten_set_webglcontextlost_callback(CANVAS, nullptr, EM_TRUE, on_context_lost);
+    // A browser without the Gamepad API refuses these: the game has the keys.
+    emscripten_set_gamepadconnected_callback(nullptr, EM_TRUE, on_pad_connected);
+    emscripten_set_gamepaddisconnected_callback(nullptr, EM_TRUE, on_pad_disconnected);
+
+    shell.running = true;
+    shell.previous_time = monotonic_seconds() - FIRST_FRAME_SECONDS;
+    // On every animation frame from now on; main does not return.
+    emscripten_set_main_loop(run_frame, 0, EM_TRUE);
+    return 0;
+}
