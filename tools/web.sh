@@ -39,7 +39,7 @@ build() {
 assemble() {
     rm -rf "$site"
     mkdir -p "$site/data"
-    cp shells/web/page/index.html shells/web/page/page.js shells/web/page/page.css "$site/"
+    cp shells/web/page/index.html shells/web/page/page.js shells/web/page/tapes.js shells/web/page/page.css "$site/"
     cp packaging/icons/tethrix-64.png "$site/icon.png"
     cp "$wasm/shells/web/tethrix.js" "$wasm/shells/web/tethrix.wasm" "$site/"
     local file
