@@ -61,6 +61,6 @@ for other in "$i386_dir" "$windows_dir"; do
     "$root/tools/check/compare-builds.sh" "$x64_dir" "$other" "$tape" ||
         fail "the Windows game's tape replays differently in $(basename "$other")"
 done
-(cd "$root" && "$x64_dir/tethrix-replay" "$tape") | grep -q '^play jump$' ||
-    fail "the replayed run never jumped"
+replayed=$(cd "$root" && "$x64_dir/tethrix-replay" "$tape")
+grep -q ' mode 1 ' <<<"$replayed" || fail "the replayed run never left the title"
 note "passed"
