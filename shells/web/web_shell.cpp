@@ -205,6 +205,9 @@ void run_frame()
             return;
         }
         web_tapes_play_pass(now);
+        if (!shell.sound_started) {
+            reset_voices();
+        }
         renderer_check_frame();
         shell.previous_time = now;
         return;
@@ -242,10 +245,11 @@ void run_frame()
 // next call), nothing held, no sound playing, the clock started anew.
 void restart_game()
 {
+    // The voices point into the game memory: they go first.
+    reset_voices();
     memset(shell.game_memory, 0, size_t(GAME_MEMORY_SIZE));
     shell.input = {};
     shell.applied_held = 0;
-    reset_voices();
     shell.previous_time = monotonic_seconds() - FIRST_FRAME_SECONDS;
 }
 

@@ -118,8 +118,13 @@
   // --- Playing. NAME is relative: the file's name, or the address's path.
   function play(name, bytes) {
     const file = TAPE_DIRECTORY + "/" + name;
-    Module.FS.mkdirTree(file.slice(0, file.lastIndexOf("/")));
-    Module.FS.writeFile(file, bytes);
+    try {
+      Module.FS.mkdirTree(file.slice(0, file.lastIndexOf("/")));
+      Module.FS.writeFile(file, bytes);
+    } catch (error) {
+      sayRefused("tethrix: cannot open '" + name + "': " + (error.code || error.message));
+      return;
+    }
     const [playing, errors] = catchErrors(() =>
       Module.ccall("web_tape_play", "number", ["string"], [name]));
     Module.FS.unlink(file); // the reader keeps it open; nothing else needs its name

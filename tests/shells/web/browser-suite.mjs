@@ -1395,6 +1395,24 @@ async function expectShownToEnd(page, tape) {
   if (!shown.message.includes("End of the tape")) {
     fail("at the end of the tape the page says: " + shown.message);
   }
+  await waitUntil("the line at the end of the tape on the picture", () => tapeEndDrawn(page));
+}
+
+// The desktop's line "end of the tape - escape to leave" across the bottom
+// of the picture: white strokes in the band around it, which the game's own
+// picture has none of.
+async function tapeEndDrawn(page) {
+  const image = await canvasShot(page);
+  const [left, top] = toPixel(-0.5, -0.47, image.width, image.height);
+  const [right, bottom] = toPixel(0.5, -0.53, image.width, image.height);
+  let white = 0;
+  for (let y = top; y <= bottom; y++) {
+    for (let x = left; x <= right; x++) {
+      white += near(pixel(image, x, y), WHITE, 24) ? 1 : 0;
+    }
+  }
+  page.tapeEndWhite = white;
+  return white >= 20;
 }
 
 // The replay of a run that took the floor heart ends with four hearts.
@@ -1489,6 +1507,9 @@ async function tapesPlaying(browser) {
     await waitUntil("the tape from the address to play", async () =>
       (await tapeState(page)) === "playing");
     const start = Date.now();
+    if (await tapeEndDrawn(page)) {
+      fail(`the line at the end of the tape is drawn at its start (${page.tapeEndWhite} white pixels)`);
+    }
     await page.keyboard.down("ArrowLeft");
     await press(page, "z");
     await press(page, "x");
