@@ -55,7 +55,8 @@
 //                          page's address: shown at its recorded pace, the
 //                          game's keys doing nothing, to the state that
 //                          tethrix-replay --last prints; Escape leaves it; a
-//                          bad tape refused with the desktop's message; an
+//                          bad tape, picked or dropped, refused with the
+//                          desktop's message; an
 //                          address that is not a plain relative path on the
 //                          site is never fetched; a tape over the bound is
 //                          refused, picked or addressed
@@ -1554,6 +1555,21 @@ async function tapesPlaying(browser) {
     }
     if (!(await game.$eval("#tape-status", (e) => e.checkVisibility()))) {
       fail("the refusal is not shown on the page");
+    }
+    // The same tape dropped on the page.
+    await game.evaluate(() => {
+      window.tethrixPage.tape.state = "idle";
+    });
+    await game.evaluate((bytes) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(bytes)], "bad.tape"));
+      document.getElementById("canvas").dispatchEvent(
+        new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, Array.from(fs.readFileSync(bad)));
+    await waitUntil("the dropped tape to be refused", async () => (await tapeState(game)) === "refused");
+    const dropped = await game.evaluate(() => window.tethrixPage.tape.message);
+    if (dropped !== desktop) {
+      fail(`the page says "${dropped}" for the dropped bad.tape, not "${desktop}"`);
     }
     await game.close();
 
