@@ -113,13 +113,17 @@ test_arm64() {
 # are POSIX-only are listed as disabled), the replay goldens and the
 # packages (installer and zip, installed, started and removed), through
 # CMAKE_CROSSCOMPILING_EMULATOR; then the real game of the build under Xvfb
-# (tools/check/windows-smoke.sh). The x86-64 determinism tests compare its
-# replays. The build without tests is left out, as for arm64. ---
+# (tools/check/windows-smoke.sh), and a tape it records replayed by the
+# x86-64, the i386 and its own tethrix-replay (tools/check/windows-tapes.sh).
+# The x86-64 determinism tests compare its replays. The build without tests
+# is left out, as for arm64. ---
 test_windows() {
     [ -f build/windows/CMakeCache.txt ] || return 1
     local status=0
     test_arch windows -L '^(unit|determinism|package)$' -E '^build_without_tests$' || status=1
     tests/support/with-xvfb.sh tools/check/windows-smoke.sh build/windows/tethrix.exe || status=1
+    tests/support/with-xvfb.sh tools/check/windows-tapes.sh build/windows build/x86_64 build/i386 ||
+        status=1
     return $status
 }
 

@@ -39,7 +39,7 @@ build() {
 assemble() {
     rm -rf "$site"
     mkdir -p "$site/data"
-    cp src/shells/web/page/index.html src/shells/web/page/page.js src/shells/web/page/page.css "$site/"
+    cp src/shells/web/page/index.html src/shells/web/page/page.js src/shells/web/page/tapes.js src/shells/web/page/page.css "$site/"
     cp tools/packaging/icons/tethrix-64.png "$site/icon.png"
     cp "$wasm/src/shells/web/tethrix.js" "$wasm/src/shells/web/tethrix.wasm" "$site/"
     local file

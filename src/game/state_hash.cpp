@@ -4,6 +4,7 @@
 #include "game/state_hash.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -347,4 +348,17 @@ u64 hash_game_state(u64 hash, const game_state_t* state)
         put_entity_ref(&h, state, state->entity_lists[kind]);
     }
     return h.value;
+}
+
+void format_frame_line(char* out, size_t out_size, u32 frame_number, u32 steps, u32 command_count,
+                       u64 frame_hash, const game_state_t* state)
+{
+    const u64 hash = hash_game_state(frame_hash, state);
+    const entity_t* player = &state->entities[0];
+    snprintf(out, out_size,
+             "frame %u mode %d entities %u health %u x %.9g y %.9g steps %u commands %u hash "
+             "%016llx\n",
+             frame_number, state->mode, state->entity_count, (u32)player->player.health,
+             (f64)player->position.x, (f64)player->position.y, steps, command_count,
+             (unsigned long long)hash);
 }

@@ -8,6 +8,8 @@
 // memory is kept.
 #pragma once
 
+#include <cstddef>
+
 #include "api/platform_api.h"
 #include "api/render_commands.h"
 #include "api/types.h"
@@ -34,3 +36,11 @@ i32 pool_index_of(const game_state_t* state, const entity_t* entity);
 u64 hash_render_command(u64 hash, const game_state_t* state, const render_command_t* command);
 u64 hash_play_request(u64 hash, const game_state_t* state, const loaded_sound_t* sound);
 u64 hash_game_state(u64 hash, const game_state_t* state);
+
+// The line tethrix-replay prints after a frame, with its line end:
+//   frame N mode M entities E health H x X y Y steps S commands C hash HASH
+// HASH being hash_game_state over `frame_hash`, the hash of the frame's
+// commands and play requests. Written into `out` (FRAME_LINE_SIZE bytes).
+constexpr size_t FRAME_LINE_SIZE = 256; // bytes, more than the longest line
+void format_frame_line(char* out, size_t out_size, u32 frame_number, u32 steps, u32 command_count,
+                       u64 frame_hash, const game_state_t* state);

@@ -6,7 +6,9 @@
 # tools/check/compare-builds.sh.
 # Usage:
 #   tests/determinism/compare-replays.sh X64_DIR OTHER_DIR committed
-#       every tape committed in tests/replays/ and tests/replays/long/
+#       every tape committed in tests/replays/ and tests/replays/long/,
+#       and the tapes of tests/replays/tapes/, recorded by the games of
+#       several builds (the desktop on Linux and on Windows, the page)
 #   tests/determinism/compare-replays.sh X64_DIR OTHER_DIR generated [--climb] SEED|today FRAMES
 #       a fresh tape from X64_DIR's tethrix-make-tapes; "today" takes the
 #       seed from the date (YYYYMMDD, UTC), so that every day tries a tape
@@ -60,7 +62,7 @@ fi
 case "$what" in
 committed)
     exec "$root/tools/check/compare-builds.sh" "$x64_dir" "$other_dir" "$root"/tests/replays/*.tape \
-        "$root"/tests/replays/long/*.tape
+        "$root"/tests/replays/long/*.tape "$root"/tests/replays/tapes/*.tape
     ;;
 generated)
     climb=()

@@ -107,9 +107,9 @@ bool tape_create(tape_recorder_t* recorder, const char* path, bool force, const 
         close(fd);
         return false;
     }
-    const int printed =
-        fprintf(recorder->file, "%s, recorded by tethrix %s; replay it with: tethrix-replay FILE\n",
-                TAPE_FIRST_LINE_START, version);
+    char recorded_by[64];
+    snprintf(recorded_by, sizeof(recorded_by), "tethrix %s", version);
+    const int printed = write_tape_first_line(recorder->file, recorded_by);
     flush_line(recorder, printed);
     return true;
 }

@@ -24,10 +24,9 @@
 
 #include "api/types.h"
 #include "tape/tape.h"
+#include "tape/tape_header.h"
 
 #include <cstdio>
-
-constexpr const char* TAPE_FIRST_LINE_START = "# tethrix tape 1"; // what every tape begins with
 
 struct tape_recorder_t {
     FILE* file;       // null when not recording, or after a failed write

@@ -95,14 +95,10 @@ void replay_play_sound(const loaded_sound_t* sound)
 
 void print_frame_line(u32 frame_number, u32 steps)
 {
-    const game_state_t* state = replay.state;
-    u64 hash = hash_game_state(replay.hash, state);
-    const entity_t* player = &state->entities[0];
-    printf("frame %u mode %d entities %u health %u x %.9g y %.9g steps %u commands %u hash "
-           "%016llx\n",
-           frame_number, state->mode, state->entity_count, (u32)player->player.health,
-           (f64)player->position.x, (f64)player->position.y, steps, replay.command_count,
-           (unsigned long long)hash);
+    char line[FRAME_LINE_SIZE];
+    format_frame_line(line, sizeof(line), frame_number, steps, replay.command_count, replay.hash,
+                      replay.state);
+    fputs(line, stdout);
 }
 
 // Reads the options; false after a usage error (printed), with *status.

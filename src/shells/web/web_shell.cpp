@@ -13,12 +13,15 @@
 // The browser shows the frame when the function returns; there is no swap.
 //
 // Keys and game controllers go to the one merge of the desktop shell
-// (merged_input.h), which hands the game its changes through the key-event
-// rule: keys as DOM key values mapped to buttons (dom_keys.h), a key of a
-// button doing nothing else on the page; controllers through the Gamepad
-// API, sampled at the start of each frame, those with the standard mapping
-// only (dom_pads.h). A pad that goes away (its gamepaddisconnected event, or
-// missing from the sample) releases what it held.
+// (merged_input.h): keys as DOM key values mapped to buttons (dom_keys.h), a
+// key of a button doing nothing else on the page; controllers through the
+// Gamepad API, sampled at the start of each frame, those with the standard
+// mapping only (dom_pads.h). A pad that goes away (its gamepaddisconnected
+// event, or missing from the sample) releases what it held. As each frame
+// starts the game is handed the buttons that the merge holds then, changed
+// through the key-event rule as tethrix-replay changes them
+// (apply_held_buttons), so that a tape of the frames says exactly what the
+// game got, whether it is recorded or not (web_tapes.h).
 // F11 toggles the Fullscreen API on the canvas at once, inside the key's own
 // event, since browsers grant fullscreen only there. The game's false result
 // (Escape) ends the loop, deletes the context and fades out what still
@@ -36,6 +39,10 @@
 // Touch: the page's on-screen controls (page.js) report each control's
 // press and release through web_touch_control; they are one more controller
 // of the merge, so the key-event rule is the same as for keys and pads.
+//
+// Tapes (web_tapes.h): while one is shown, the keys, the controllers and
+// the touch controls only leave it (Escape, or Back and Start held), which
+// ends the game as its own Escape does.
 //
 // WebGL errors: one query per frame after the game's call
 // (renderer_check_frame); the renderer's per-call checks come on only once
@@ -60,6 +67,8 @@
 #include "api/type_sizes.h"
 #include "shells/web/dom_keys.h"
 #include "shells/web/dom_pads.h"
+#include "shells/web/web_tapes.h"
+#include "tape/buttons.h"
 
 namespace
 {
@@ -73,6 +82,7 @@ struct web_shell_t {
     void* game_memory;  // GAME_MEMORY_SIZE bytes, zero-filled
     game_input_t input;
     merged_input_t merged; // the keyboard and the controllers behind `input`
+    u32 applied_held;      // the merged buttons last applied to `input`
     u32 pads_sampled;      // bit i: the pad of Gamepad index i was in the last sample
     platform_api_t services;
     f64 previous_time; // seconds, monotonic clock, taken for the previous game call
@@ -90,6 +100,7 @@ EM_JS(void, page_game_ended, (), { Module.tethrixGameEnded(); });
 EM_JS(void, page_context_lost, (), { Module.tethrixContextLost(); });
 EM_JS(void, page_no_webgl, (), { Module.tethrixNoWebGL(); });
 EM_JS(void, page_toggle_fullscreen, (), { Module.tethrixToggleFullscreen(); });
+EM_JS(void, page_tape_left, (), { Module.tethrixTapeLeft(); });
 
 f64 monotonic_seconds()
 {
@@ -145,11 +156,11 @@ void sample_pads()
             for (int button = 0; button < buttons; ++button) {
                 pressed[button] = pad.digitalButton[button] != 0;
             }
-            dom_pad_feed(&shell.merged, &shell.input, pad.index, pressed, buttons, pad.axis, axes);
+            dom_pad_feed(&shell.merged, nullptr, pad.index, pressed, buttons, pad.axis, axes);
             seen |= 1u << pad.index;
         }
     }
-    dom_pads_release_missing(&shell.merged, &shell.input, shell.pads_sampled, seen);
+    dom_pads_release_missing(&shell.merged, nullptr, shell.pads_sampled, seen);
     shell.pads_sampled = seen;
 }
 
@@ -157,6 +168,17 @@ void stop(void)
 {
     shell.running = false;
     emscripten_cancel_main_loop();
+}
+
+// Escape (or Back and Start held) while a tape is shown: the page leaves it,
+// and the game ends as after its own Escape.
+void leave_tape()
+{
+    web_tapes_stop_playing();
+    stop();
+    emscripten_webgl_destroy_context(shell.context);
+    fade_out_voices();
+    page_tape_left();
 }
 
 void run_frame()
@@ -174,9 +196,34 @@ void run_frame()
     const f64 now = monotonic_seconds();
     const f64 dt_seconds = now - shell.previous_time;
     sample_pads();
-    merged_input_tick(&shell.merged, &shell.input, now);
+    merged_input_tick(&shell.merged, nullptr, now);
+    const u32 held = merged_held(&shell.merged);
+    if (web_tapes_playing()) {
+        // The keys and the controllers only leave the tape.
+        if ((held & button_bit(BUTTON_ESCAPE)) != 0) {
+            leave_tape();
+            return;
+        }
+        web_tapes_play_pass(now);
+        if (!shell.sound_started) {
+            reset_voices();
+        }
+        renderer_check_frame();
+        shell.previous_time = now;
+        return;
+    }
+    // The game is handed the buttons held as the frame starts, changed by the
+    // rule that tethrix-replay applies: what a tape of the frame says.
+    apply_held_buttons(&shell.input, shell.applied_held, held);
+    shell.applied_held = held;
+    // F11 is the page's (on_key toggles fullscreen in the key's own event).
+    button_state_t* f11 = &shell.input.buttons[BUTTON_F11];
+    if (button_pressed(*f11)) {
+        f11->half_transition_count = 0;
+    }
     const bool going = game_update_and_render(shell.game_memory, GAME_MEMORY_SIZE, dt_seconds,
                                               &shell.input, &shell.services);
+    web_tapes_record_frame(dt_seconds, held);
     if (!shell.sound_started) {
         // No audio node calls the mixer yet: nothing waits to start at once.
         reset_voices();
@@ -193,6 +240,19 @@ void run_frame()
     shell.previous_time = now;
 }
 
+// A fresh game, as at start-up, for a tape recorded or shown from the game's
+// first frame: the game memory zeroed (the game sets itself up again on its
+// next call), nothing held, no sound playing, the clock started anew.
+void restart_game()
+{
+    // The voices point into the game memory: they go first.
+    reset_voices();
+    memset(shell.game_memory, 0, size_t(GAME_MEMORY_SIZE));
+    shell.input = {};
+    shell.applied_held = 0;
+    shell.previous_time = monotonic_seconds() - FIRST_FRAME_SECONDS;
+}
+
 EM_BOOL on_key(int event_type, const EmscriptenKeyboardEvent* event, void*)
 {
     const i32 button = dom_key_button(event->key);
@@ -202,12 +262,13 @@ EM_BOOL on_key(int event_type, const EmscriptenKeyboardEvent* event, void*)
     if (!shell.running) {
         return EM_TRUE;
     }
-    merged_button_event(&shell.merged, &shell.input, button,
-                        event_type == EMSCRIPTEN_EVENT_KEYDOWN);
-    button_state_t* f11 = &shell.input.buttons[BUTTON_F11];
-    if (button_pressed(*f11)) {
+    // The merge follows the key at once; the game gets the change as its
+    // next frame starts.
+    const bool f11_was_held = (merged_held(&shell.merged) & button_bit(BUTTON_F11)) != 0;
+    merged_button_event(&shell.merged, nullptr, button, event_type == EMSCRIPTEN_EVENT_KEYDOWN);
+    const bool f11_held = (merged_held(&shell.merged) & button_bit(BUTTON_F11)) != 0;
+    if (f11_held && !f11_was_held && !web_tapes_playing()) {
         page_toggle_fullscreen();
-        f11->half_transition_count = 0;
     }
     // Handled: arrows do not scroll, F5 does not reload, F11 is ours.
     return EM_TRUE;
@@ -219,7 +280,7 @@ EM_BOOL on_key(int event_type, const EmscriptenKeyboardEvent* event, void*)
 EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void*)
 {
     for (i32 button = 0; button < BUTTON_COUNT; ++button) {
-        merged_button_event(&shell.merged, &shell.input, button, false);
+        merged_button_event(&shell.merged, nullptr, button, false);
     }
     return EM_FALSE;
 }
@@ -237,7 +298,7 @@ EM_BOOL on_pad_connected(int, const EmscriptenGamepadEvent* pad, void*)
 EM_BOOL on_pad_disconnected(int, const EmscriptenGamepadEvent* pad, void*)
 {
     if (pad->index >= 0 && pad->index < DOM_PAD_SLOTS) {
-        merged_pad_removed(&shell.merged, &shell.input, pad->index);
+        merged_pad_removed(&shell.merged, nullptr, pad->index);
         shell.pads_sampled &= ~(1u << pad->index);
     }
     return EM_FALSE;
@@ -279,7 +340,7 @@ void touch_control(i32 control, bool down)
         !merged_pad_added(&shell.merged, TOUCH_PAD_ID)) {
         return;
     }
-    merged_pad_control(&shell.merged, &shell.input, TOUCH_PAD_ID, TOUCH_CONTROLS[control], down);
+    merged_pad_control(&shell.merged, nullptr, TOUCH_PAD_ID, TOUCH_CONTROLS[control], down);
 }
 
 } // namespace
@@ -358,6 +419,10 @@ int main()
     // A browser without the Gamepad API refuses these: the game has the keys.
     emscripten_set_gamepadconnected_callback(nullptr, EM_TRUE, on_pad_connected);
     emscripten_set_gamepaddisconnected_callback(nullptr, EM_TRUE, on_pad_disconnected);
+
+    static const web_tape_host_t tape_host = {shell.game_memory, &shell.input, &shell.applied_held,
+                                              &shell.services, restart_game};
+    web_tapes_attach(&tape_host);
 
     shell.running = true;
     shell.previous_time = monotonic_seconds() - FIRST_FRAME_SECONDS;

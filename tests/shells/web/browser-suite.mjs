@@ -42,11 +42,33 @@
 //   fatal exit             a program that does not link: the game stops and
 //                          the console opens at its last line
 //   no JavaScript          the page says it needs it
-// Usage: node browser-suite.mjs SITE_DIR FIND_CLIP
+//   tapes, keys            Record starts a fresh run, played with keys;
+//                          Save tape downloads it: the browser's first line,
+//                          17 significant digits, the keys held; the desktop's
+//                          tethrix-replay and the browser build's print the
+//                          same lines for it, to the heart the page showed;
+//                          the page shows it again (Open tape) to the state
+//                          that tethrix-replay --last prints
+//   tapes, touch           the same on an emulated phone, played with the
+//                          touch controls
+//   tapes, playing         a tape recorded by the desktop game, named in the
+//                          page's address: shown at its recorded pace, the
+//                          game's keys doing nothing, to the state that
+//                          tethrix-replay --last prints; Escape leaves it; a
+//                          bad tape, picked or dropped, refused with the
+//                          desktop's message; an
+//                          address that is not a plain relative path on the
+//                          site is never fetched; a tape over the bound is
+//                          refused, picked or addressed
+// Usage: node browser-suite.mjs SITE_DIR FIND_CLIP TETHRIX REPLAY WASM_REPLAY
 //   (TETHRIX_WEB_CASES=TEXT runs only the cases whose names contain TEXT)
-//   SITE_DIR   the served folder (build/web), or "none" to skip
-//   FIND_CLIP  the e2e_find_clip tool of the native build, which finds a
-//              clip's samples in a captured stereo stream
+//   SITE_DIR     the served folder (build/web), or "none" to skip
+//   FIND_CLIP    the e2e_find_clip tool of the native build, which finds a
+//                clip's samples in a captured stereo stream
+//   TETHRIX      the native build's game, whose refusals of a bad tape the
+//                page's must equal
+//   REPLAY       the native build's tethrix-replay
+//   WASM_REPLAY  the browser build's tethrix-replay (run by Node)
 // The node packages come from this folder's lock file (tools/setup.sh test
 // runs npm ci here). Every wait polls with a generous limit. Exit status 0
 // when every case passes, 1 otherwise, 2 on a usage error, 77 when skipped.
@@ -80,8 +102,8 @@ const EMPTY_HEART = [12, 12, 19]; // data/heart_container.png at its middle, ove
 const BLACK = [0, 0, 0];
 const WHITE = [255, 255, 255];
 
-if (process.argv.length !== 4) {
-  console.error("usage: node browser-suite.mjs SITE_DIR FIND_CLIP");
+if (process.argv.length !== 7) {
+  console.error("usage: node browser-suite.mjs SITE_DIR FIND_CLIP TETHRIX REPLAY WASM_REPLAY");
   process.exit(2);
 }
 if (process.argv[2] === "none") {
@@ -91,6 +113,9 @@ if (process.argv[2] === "none") {
 }
 const site = path.resolve(process.argv[2]);
 const findClip = path.resolve(process.argv[3]);
+const tethrix = path.resolve(process.argv[4]);
+const replay = path.resolve(process.argv[5]);
+const wasmReplay = path.resolve(process.argv[6]);
 if (!fs.existsSync(path.join(site, "index.html")) || !fs.existsSync(path.join(site, "tethrix.wasm"))) {
   console.error(`no served folder in ${site}: tools/web.sh build writes it`);
   process.exit(1);
@@ -306,7 +331,7 @@ function expectQuadShows(image, texels, width, height, area, what) {
 // CSS pixels, and waits until the game runs; BEFORE_LOAD, when given, runs
 // in the page before any of its scripts. Console errors, page errors and
 // failed requests are kept in page.problems.
-async function openGame(browser, server, width, height, beforeLoad = null) {
+async function openGame(browser, server, width, height, beforeLoad = null, address = "/") {
   const page = await browser.newPage();
   if (beforeLoad) {
     await page.evaluateOnNewDocument(beforeLoad);
@@ -327,7 +352,7 @@ async function openGame(browser, server, width, height, beforeLoad = null) {
     }
   });
   await page.setViewport({ width, height });
-  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await page.goto(`http://127.0.0.1:${server.address().port}${address}`);
   await waitUntil("the game to run", () =>
     page.evaluate(() => window.tethrixPage.state === "running"),
   );
@@ -1273,6 +1298,310 @@ async function noJavaScript(browser, server) {
   await page.close();
 }
 
+// ------------------------------------------------------------ tapes
+
+const TAPE_MAX_BYTES = 64 * 1024 * 1024; // bytes, the page's bound on a tape it reads
+const TAPE_FIRST_LINE = /^# tethrix tape 1, recorded by tethrix [0-9.]+ in the browser; replay it with: tethrix-replay FILE$/;
+const FRAME_LINE = /^(\S+) (-|[a-z0-9]+(,[a-z0-9]+)*)$/;
+const desktopTape = path.resolve("tests/replays/tapes/desktop-first-heart.tape");
+
+// A driver's output for ARGS, run where data/ lies (this suite's directory).
+function replayed(program, args) {
+  try {
+    return execFileSync(program, args, { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+  } catch (error) {
+    fail(`${path.basename(program)} ${args.join(" ")}: status ${error.status}: ${error.stderr}`);
+  }
+}
+
+// The desktop's and the browser build's tethrix-replay print the same lines
+// for the tape; their output.
+function expectSameReplays(tape) {
+  const native = replayed(replay, [tape]);
+  const wasm = replayed(wasmReplay, [tape]);
+  if (native !== wasm) {
+    const a = native.split("\n");
+    const b = wasm.split("\n");
+    const at = a.findIndex((line, i) => line !== b[i]);
+    fail(`the replays of ${path.basename(tape)} differ at line ${at + 1}: ` +
+      `native "${a[at]}", browser build "${b[at]}"`);
+  }
+  return native;
+}
+
+// A tape saved by the page: the browser's first line, then frame lines whose
+// seconds have 17 significant digits, and the buttons named in HELD among
+// them; its frame lines.
+function expectBrowserTape(text, held) {
+  const lines = text.split("\n");
+  if (!TAPE_FIRST_LINE.test(lines[0]) || lines.at(-1) !== "") {
+    fail(`the saved tape starts "${lines[0]}" and ends "${lines.at(-1)}"`);
+  }
+  const frames = lines.slice(1, -1);
+  for (const line of frames) {
+    const match = FRAME_LINE.exec(line);
+    const seconds = match && Number(match[1]);
+    // 17 significant digits, the trailing zeros left out as %.17g does.
+    const digits = seconds >= 1e-4 && seconds.toPrecision(17).replace(/0+$/, "").replace(/\.$/, "");
+    if (!match || !(seconds >= 0) || (digits && digits !== match[1])) {
+      fail(`the saved tape holds the line "${line}"`);
+    }
+  }
+  for (const name of held) {
+    if (!frames.some((line) => line.split(" ")[1].split(",").includes(name))) {
+      fail(`no frame of the saved tape holds ${name}`);
+    }
+  }
+  return frames;
+}
+
+// Clicks Save tape and waits for the download in a folder of its own; the
+// tape's text.
+async function saveTape(page, name, click) {
+  const folder = path.join(scratch, name);
+  fs.mkdirSync(folder);
+  const session = await page.createCDPSession();
+  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder });
+  await click("#tape-save");
+  let saved = null;
+  await waitUntil("the saved tape", () => {
+    saved = fs.readdirSync(folder).find((file) => file.endsWith(".tape")) || null;
+    return saved !== null;
+  });
+  return [path.join(folder, saved), fs.readFileSync(path.join(folder, saved), "utf8")];
+}
+
+const tapeState = (page) => page.evaluate(() => window.tethrixPage.tape.state);
+
+// Opens the tape FILE with the page's file picker, and waits until the
+// page says what it made of it: "playing" or "refused".
+async function openTape(page, file) {
+  const picker = await page.$("#tape-open");
+  await picker.uploadFile(file);
+  await waitUntil("the page to take or refuse the tape", async () =>
+    ["playing", "refused"].includes(await tapeState(page)));
+  return page.evaluate(() => window.tethrixPage.tape);
+}
+
+// The tape is shown to its end, where the page holds what tethrix-replay
+// --last prints for it.
+async function expectShownToEnd(page, tape) {
+  await waitUntil("the end of the tape", async () => (await tapeState(page)) === "ended");
+  const shown = await page.evaluate(() => window.tethrixPage.tape);
+  const last = replayed(replay, ["--last", tape]);
+  if (shown.lastLines !== last) {
+    fail(`the page ends the tape ${path.basename(tape)} in "${shown.lastLines.trim()}", ` +
+      `tethrix-replay --last in "${last.trim()}"`);
+  }
+  if (!shown.message.includes("End of the tape")) {
+    fail("at the end of the tape the page says: " + shown.message);
+  }
+  await waitUntil("the line at the end of the tape on the picture", () => tapeEndDrawn(page));
+}
+
+// The desktop's line "end of the tape - escape to leave" across the bottom
+// of the picture: white strokes in the band around it, which the game's own
+// picture has none of.
+async function tapeEndDrawn(page) {
+  const image = await canvasShot(page);
+  const [left, top] = toPixel(-0.5, -0.47, image.width, image.height);
+  const [right, bottom] = toPixel(0.5, -0.53, image.width, image.height);
+  let white = 0;
+  for (let y = top; y <= bottom; y++) {
+    for (let x = left; x <= right; x++) {
+      white += near(pixel(image, x, y), WHITE, 24) ? 1 : 0;
+    }
+  }
+  page.tapeEndWhite = white;
+  return white >= 20;
+}
+
+// The replay of a run that took the floor heart ends with four hearts.
+function expectHeartTaken(output, what) {
+  const last = output.trimEnd().split("\n").at(-1);
+  if (!/ mode 1 .* health 4 /.test(last)) {
+    fail(`${what}: the replay ends in "${last}", not in play with the heart taken`);
+  }
+}
+
+// Record in a game already started: a fresh run from the title, played with
+// keys to the floor heart; then the tape saved, replayed by both drivers and
+// shown again in the page.
+async function tapesKeys(browser, server) {
+  const page = await openGame(browser, server, SMALL_WIDTH, SMALL_HEIGHT);
+  await waitUntil("the title screen", () => titleShows(page));
+  await holdUntil(page, "z", "z to start play", async () => !(await titleShows(page)));
+  await page.click("#tape-record");
+  await waitUntil("the recording to start a fresh run at the title", async () =>
+    (await tapeState(page)) === "recording" && (await titleShows(page)));
+  await holdUntil(page, "z", "z to start the recorded run", async () => !(await titleShows(page)));
+  await holdUntil(page, "ArrowRight", "Right to run to the fourth heart", () => fourthHeartFull(page));
+  await press(page, "x");
+  const [file, text] = await saveTape(page, "keys", (selector) => page.click(selector));
+  expectBrowserTape(text, ["z", "right", "x"]);
+  expectHeartTaken(expectSameReplays(file), "the tape recorded with keys");
+
+  const opened = await openTape(page, file);
+  if (opened.state !== "playing") {
+    fail("the page refused its own tape: " + opened.message);
+  }
+  await expectShownToEnd(page, file);
+  expectNoProblems(page);
+  await page.close();
+}
+
+// The touch controls of an emulated phone record as the keys do.
+async function tapesTouch(browser, server) {
+  const page = await openPhone(browser, server, PORTRAIT);
+  await waitUntil("the title screen", () => titleShows(page));
+  // The first touch starts the sound, whose line then takes less room: the
+  // footer's buttons move up with it.
+  await finger(page, 1, await middleOf(page, "Jump"));
+  await waitUntil("a tap on Jump to start play", async () => !(await titleShows(page)));
+  await finger(page, 1, null);
+  await page.tap("#tape-record");
+  await waitUntil("the recording to start a fresh run at the title", async () =>
+    (await tapeState(page)) === "recording" && (await titleShows(page)));
+  await finger(page, 1, await middleOf(page, "Jump"));
+  await waitUntil("a tap on Jump to start play", async () => !(await titleShows(page)));
+  await finger(page, 1, null);
+  await finger(page, 2, await middleOf(page, "Right"));
+  await waitUntil("Right held to run to the fourth heart", () => fourthHeartFull(page));
+  await finger(page, 2, null);
+  const [file, text] = await saveTape(page, "touch", (selector) => page.tap(selector));
+  expectBrowserTape(text, ["z", "right"]);
+  expectHeartTaken(expectSameReplays(file), "the tape recorded with touch");
+  expectNoProblems(page);
+  await page.close();
+}
+
+// A served copy of the site with tapes under runs/; every path asked for is
+// kept in server.asked.
+async function serveWithTapes() {
+  const root = path.join(scratch, "site");
+  fs.cpSync(site, root, { recursive: true });
+  fs.mkdirSync(path.join(root, "runs"));
+  fs.copyFileSync(desktopTape, path.join(root, "runs/first-heart.tape"));
+  // One byte over the bound, on disk as a hole.
+  fs.closeSync(fs.openSync(path.join(root, "runs/long.tape"), "w"));
+  fs.truncateSync(path.join(root, "runs/long.tape"), TAPE_MAX_BYTES + 1);
+  const server = await serve(root, { ...TYPES, ".tape": "text/plain" });
+  server.asked = [];
+  server.on("request", (request) => server.asked.push(decodeURIComponent(request.url)));
+  return server;
+}
+
+// The frames' seconds of a tape as tethrix --play paces them: the first
+// frame is shown at once, each one after it its seconds later.
+function tapeSeconds(tape) {
+  const frames = fs.readFileSync(tape, "utf8").split("\n").filter((line) => /^[0-9]/.test(line));
+  return frames.slice(1).reduce((sum, line) => sum + Number(line.split(" ")[0]), 0);
+}
+
+async function tapesPlaying(browser) {
+  const server = await serveWithTapes();
+  try {
+    // The desktop's tape from the address, at its pace, the game's keys
+    // doing nothing: the run ends where it ended on the desktop.
+    const page = await openGame(browser, server, SMALL_WIDTH, SMALL_HEIGHT, null,
+      "/?tape=runs/first-heart.tape");
+    await waitUntil("the tape from the address to play", async () =>
+      (await tapeState(page)) === "playing");
+    const start = Date.now();
+    if (await tapeEndDrawn(page)) {
+      fail(`the line at the end of the tape is drawn at its start (${page.tapeEndWhite} white pixels)`);
+    }
+    await page.keyboard.down("ArrowLeft");
+    await press(page, "z");
+    await press(page, "x");
+    await page.keyboard.up("ArrowLeft");
+    await expectShownToEnd(page, desktopTape);
+    const seconds = (Date.now() - start) / 1000;
+    const recorded = tapeSeconds(desktopTape);
+    if (seconds < 0.9 * recorded || seconds > 3 * recorded) {
+      fail(`the tape of ${recorded.toFixed(2)} s was shown in ${seconds.toFixed(2)} s`);
+    }
+    await holdUntil(page, "Escape", "Escape to leave the tape", () =>
+      page.evaluate(() => window.tethrixPage.state === "ended"));
+    const left = await page.evaluate(() => [window.tethrixPage.tape.state, location.search]);
+    if (left[0] !== "left" || left[1] !== "") {
+      fail("after Escape the tape is " + left[0] + ", the address asks " + left[1]);
+    }
+    expectNoProblems(page);
+    await page.close();
+
+    // A bad tape, picked: the desktop's own message for it, the game going on.
+    const game = await openGame(browser, server, SMALL_WIDTH, SMALL_HEIGHT);
+    const bad = path.join(scratch, "bad.tape");
+    fs.writeFileSync(bad, Buffer.from("# a tape\n0.0166 z\n0.1 \x1bq\xff\n", "latin1"));
+    let desktop = "";
+    try {
+      execFileSync(tethrix, ["--play", "bad.tape"], { cwd: scratch, stdio: ["ignore", "pipe", "pipe"] });
+      fail("tethrix --play took the bad tape");
+    } catch (error) {
+      desktop = error.stderr.toString().trimEnd();
+    }
+    const long = path.join(scratch, "long.tape");
+    fs.closeSync(fs.openSync(long, "w"));
+    fs.truncateSync(long, TAPE_MAX_BYTES + 1);
+    for (const [file, want] of [[bad, desktop], [long, `tethrix: long.tape: longer than ${TAPE_MAX_BYTES} bytes; not shown`]]) {
+      const refused = await openTape(game, file);
+      if (refused.state !== "refused" || refused.message !== want) {
+        fail(`the page says "${refused.message}" for ${path.basename(file)}, not "${want}"`);
+      }
+      if (await game.evaluate(() => window.tethrixPage.state) !== "running") {
+        fail("the game stopped after a refused tape");
+      }
+    }
+    if (!(await game.$eval("#tape-status", (e) => e.checkVisibility()))) {
+      fail("the refusal is not shown on the page");
+    }
+    // The same tape dropped on the page.
+    await game.evaluate(() => {
+      window.tethrixPage.tape.state = "idle";
+    });
+    await game.evaluate((bytes) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(bytes)], "bad.tape"));
+      document.getElementById("canvas").dispatchEvent(
+        new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, Array.from(fs.readFileSync(bad)));
+    await waitUntil("the dropped tape to be refused", async () => (await tapeState(game)) === "refused");
+    const dropped = await game.evaluate(() => window.tethrixPage.tape.message);
+    if (dropped !== desktop) {
+      fail(`the page says "${dropped}" for the dropped bad.tape, not "${desktop}"`);
+    }
+    await game.close();
+
+    // Addresses: only a plain relative path on the site is fetched.
+    const addresses = [
+      ["../first-heart.tape", "is not a plain relative path"],
+      ["http://example.com/x.tape", "is not a plain relative path"],
+      ["//127.0.0.1:1/runs/first-heart.tape", "is not a plain relative path"],
+      ["runs/.%2e/first-heart.tape", "is not a plain relative path"],
+      ["runs/long.tape", `longer than ${TAPE_MAX_BYTES} bytes`],
+      ["runs/missing.tape", "cannot open 'runs/missing.tape': HTTP 404"],
+    ];
+    for (const [address, want] of addresses) {
+      server.asked = [];
+      const other = await openGame(browser, server, SMALL_WIDTH, SMALL_HEIGHT, null,
+        "/?tape=" + encodeURIComponent(address));
+      await waitUntil("the address to be refused", async () => (await tapeState(other)) === "refused");
+      const message = await other.evaluate(() => window.tethrixPage.tape.message);
+      if (!message.includes(want)) {
+        fail(`for ?tape=${address} the page says "${message}"`);
+      }
+      const fetched = server.asked.filter((asked) => asked.includes(".tape") && !asked.includes("?tape="));
+      if (!want.startsWith("longer") && !want.startsWith("cannot") && fetched.length > 0) {
+        fail(`?tape=${address} fetched ${fetched.join(", ")}`);
+      }
+      await other.close();
+    }
+  } finally {
+    server.close();
+  }
+}
+
 // ------------------------------------------------------------ run
 
 const server = await serve(site);
@@ -1289,6 +1618,9 @@ const cases = [
   ["fatal exit", () => fatalExit(browser, server)],
   ["no JavaScript", () => noJavaScript(browser, server)],
   ["no WebGL", () => noWebGL(server)],
+  ["tapes, keys", () => tapesKeys(browser, server)],
+  ["tapes, touch", () => tapesTouch(browser, server)],
+  ["tapes, playing", () => tapesPlaying(browser)],
 ];
 // TETHRIX_WEB_CASES, when set, runs only the cases whose names contain it.
 const only = process.env.TETHRIX_WEB_CASES || "";
