@@ -47,6 +47,7 @@
 #include "shells/headless/state_hash.h"
 #include "tape/buttons.h"
 #include "tape/script.h"
+#include "services/utf8_names.h"
 #include "tape/start_directory.h"
 
 namespace
@@ -151,6 +152,7 @@ int main(int argc, char** argv)
     // builds' outputs compare byte for byte.
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
+    utf8_command_line(&argc, &argv);
     bool last_only = false;
     const char* path = nullptr;
     int status = 0;

@@ -6,6 +6,11 @@
 #   no_audio   - without an audio device the game says so and still runs
 #   no_audio_driver - the same when no audio driver at all can start
 #   no_display - without a display: one clear line on stderr and status 1
+#   bad_audio_drivers - 20 starts in a row under each of two sound drivers
+#                that cannot start (one that does not exist, PipeWire where
+#                none runs) all reach the title and play silently: a sound
+#                driver never refuses the start nor blames the display (run
+#                on a display server that resets when its last client leaves)
 #   escape_mid_sound, sigterm_mid_sound - either way out while the jump sound
 #                plays: the captured stream fades it out to silence instead
 #                of stopping mid-wave
@@ -147,6 +152,23 @@ no_audio | no_audio_driver)
     hold z "play to start" play_started
     quit_game
     [ "$GAME_STATUS" -eq 0 ] || fail "Escape ended with status $GAME_STATUS"
+    ;;
+bad_audio_drivers)
+    STARTS=20 # per driver
+    # No PipeWire server here: a private runtime folder without its socket.
+    mkdir -m 700 "$E2E_DIR/runtime"
+    for driver in nosuchdriver pipewire; do
+        for ((i = 1; i <= STARTS; i++)); do
+            # The game's first frame is the title's first stroke.
+            launch_game SDL_AUDIODRIVER=$driver XDG_RUNTIME_DIR="$E2E_DIR/runtime"
+            kill -TERM "$GAME_PID"
+            wait_exit
+            [ "$GAME_STATUS" -eq 0 ] || fail "$driver, start $i: status $GAME_STATUS"
+            grep -Eq '^Failed to open audio: .+' "$E2E_DIR/stderr" ||
+                fail "$driver, start $i: no 'Failed to open audio: ...' line on stderr"
+        done
+        note "$driver: $STARTS starts reached the title"
+    done
     ;;
 no_display)
     # A session's private runtime directory, as a login has: without one the

@@ -1,0 +1,14 @@
+// Messages the player must see, from the tethrix program's main thread. Each
+// goes to standard error as one line, as on every system. A Windows program
+// started from the desktop has no console, so there a message that ends the
+// program, and the notice that the game's pictures and sounds were not found,
+// also show in a dialog (SDL's simple message box) that waits until the
+// player dismisses it. SDL need not be initialised.
+#pragma once
+
+// Prints the fatal message (printf's format, no line end) and, on Windows,
+// shows it in a dialog before returning; the caller then ends the program.
+void say_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Prints the notice and, on Windows, shows it in a dialog, once a run.
+void say_notice_once(const char* format, ...) __attribute__((format(printf, 1, 2)));
