@@ -9,8 +9,10 @@
 
 #ifdef _WIN32
 #include <io.h>
-#include <shellapi.h>
+// clang-format off: shellapi.h needs windows.h before it
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 namespace
 {
