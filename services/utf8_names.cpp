@@ -10,8 +10,8 @@
 #ifdef _WIN32
 #include <io.h>
 // clang-format off: shellapi.h needs windows.h before it
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 // clang-format on
 
 namespace
@@ -95,7 +95,8 @@ bool utf8_is_directory(const char* path)
 
 #else
 
-void utf8_command_line(int*, char***) {}
+void utf8_command_line(int*, char***)
+{}
 
 FILE* utf8_fopen(const char* path, const char* mode)
 {

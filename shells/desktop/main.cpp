@@ -14,6 +14,7 @@
 #include "services/utf8_names.h"
 #include "shells/desktop/command_line.h"
 #include "shells/desktop/data_folder.h"
+#include "shells/desktop/player_messages.h"
 #include "shells/desktop/shell_loop.h"
 #include "shells/desktop/shell_startup.h"
 #include "shells/desktop/tape.h"
@@ -31,8 +32,12 @@ int main(int argc, char** argv)
     // File names on the command line as UTF-8, whatever the system's code page.
     utf8_command_line(&argc, &argv);
     command_line_t options = {};
+    // What the checks print before the window opens also shows in a dialog
+    // on Windows when it ends the program.
+    collect_messages();
     const int status = read_command_line(argc, argv, &options, stdout, stderr);
     if (status != COMMAND_LINE_RUN) {
+        release_messages(status != 0);
         return status;
     }
 
@@ -42,6 +47,7 @@ int main(int argc, char** argv)
         static const char* play_path = nullptr; // kept, like the reader
         play_path = path_from_start_directory(options.play_path);
         if (!tape_open(&tape_reader, play_path)) {
+            release_messages(true);
             return EXIT_USAGE;
         }
         player.reader = &tape_reader;
@@ -50,10 +56,12 @@ int main(int argc, char** argv)
     if (options.record_path != nullptr) {
         if (!tape_create(&recorder, path_from_start_directory(options.record_path), options.force,
                          program_version())) {
+            release_messages(true);
             return EXIT_USAGE;
         }
         shell.recorder = &recorder;
     }
+    release_messages(false);
 
     find_data_folder();
     const shell_seams_t seams = shell_real_seams();

@@ -12,3 +12,12 @@ void say_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Prints the notice and, on Windows, shows it in a dialog, once a run.
 void say_notice_once(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Around the checks of the command line and the tapes, whose messages other
+// modules print on stderr: from collect_messages on, Windows keeps what is
+// printed on stderr (at most a pipe's buffer, 64 KiB); release_messages then
+// passes it on to the real stderr and, when `fatal`, shows it in a dialog,
+// which waits for the player. Elsewhere both do nothing: the lines are out
+// as they are printed.
+void collect_messages();
+void release_messages(bool fatal);

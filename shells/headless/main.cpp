@@ -44,10 +44,10 @@
 #include "game/game_frame.h"
 #include "game/game_state.h"
 #include "services/loaders.h"
+#include "services/utf8_names.h"
 #include "shells/headless/state_hash.h"
 #include "tape/buttons.h"
 #include "tape/script.h"
-#include "services/utf8_names.h"
 #include "tape/start_directory.h"
 
 namespace
