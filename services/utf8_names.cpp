@@ -9,10 +9,9 @@
 
 #ifdef _WIN32
 #include <io.h>
-// clang-format off: shellapi.h needs windows.h before it
-#include <shellapi.h>
 #include <windows.h>
-// clang-format on
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 namespace
 {
