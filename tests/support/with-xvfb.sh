@@ -3,17 +3,13 @@
 # (Xvfb picks it and reports it through -displayfd, so parallel tests never
 # collide), runs the command with DISPLAY set, stops Xvfb, and passes the
 # command's exit status through.
-# Usage: with-xvfb.sh [-s WxH] [-r] COMMAND [ARGS...]
-#   -r: the server resets whenever its last client leaves, as xvfb-run's does
-#   (by default it never resets)
+# Usage: with-xvfb.sh [-s WxH] COMMAND [ARGS...]
 set -u
 screen=1920x1080
-noreset=-noreset
 if [ "${1:-}" = "-s" ]; then screen=$2; shift 2; fi
-if [ "${1:-}" = "-r" ]; then noreset=; shift; fi
 
 dir=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp $noreset 3>"$dir/display" \
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$dir/display" \
   >"$dir/xvfb.log" 2>&1 &
 xvfb_pid=$!
 cleanup() { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; rm -rf "$dir"; }
