@@ -6,7 +6,8 @@
 // the context or a block ends with status 1 (on Windows its message also
 // shows in a dialog, player_messages.h). A sound still playing at the end
 // is faded out first (in under 50 ms). Without options it reads no file but
-// data/ (data_folder.h) and no configuration; the tape options read TETHRIX_START_DIRECTORY.
+// data/ (data_folder.h) and no configuration; the tape options read
+// TETHRIX_START_DIRECTORY.
 // The shell's state lives for the whole run, past main's return too: the
 // render block, the game memory and through it the loaded pictures and sounds
 // stay reachable to the end of the process, which releases them (the audio

@@ -158,13 +158,14 @@ bool shell_startup(shell_t* shell, const shell_seams_t* seams)
     setvbuf(stdout, nullptr, _IOLBF, 0);
     print_type_sizes();
 
-    // Video and audio come up apart: a sound driver that is missing or not
-    // running must never take the display down with it. (Brought up together,
-    // a failed audio driver closes the display connection that video had
-    // just opened, and a display server whose last client that was resets
-    // itself: the connection tried next can then be refused, and the start
-    // blamed on the display.) Without audio the game plays silently: the
-    // device's open then fails with its own message, as with no sound card.
+    // Video and audio come up apart, so that a sound driver that is missing
+    // or not running never takes the display down with it. Brought up
+    // together, a failed audio driver makes SDL close the display connection
+    // that video had just opened; an X server whose only client that was
+    // (Xvfb under xvfb-run) then resets, and the next connection, made during
+    // the reset, can be refused: the start was blamed on the display. Without
+    // audio the game plays silently: the device's open then fails with its
+    // own message, as with no sound card.
     if (SDL_Init(0) != 0 || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         say_fatal("Could not initialise SDL: %s", SDL_GetError());
         return false;
@@ -213,7 +214,8 @@ bool shell_startup(shell_t* shell, const shell_seams_t* seams)
         return false;
     }
     // Fails where there is no vertical sync; the loop then paces itself to
-    // the display's refresh (as it does when the swaps turn out not to wait).
+    // the display's refresh from the first frame, as it does when the swaps
+    // are seen not to wait (swaps_wait_for_display, and later frame times).
     const bool swap_interval_set = SDL_GL_SetSwapInterval(1) == 0;
 
     shell->render_block = calloc(1, RENDER_BLOCK_SIZE);
@@ -249,9 +251,10 @@ bool shell_startup(shell_t* shell, const shell_seams_t* seams)
     SDL_DisplayMode display_mode = {};
     const i32 refresh_hz =
         SDL_GetWindowDisplayMode(shell->window, &display_mode) == 0 ? display_mode.refresh_rate : 0;
-    shell_set_pacing(shell, refresh_hz, true);
-    const bool swaps_wait = swap_interval_set && swaps_wait_for_display(shell, seams);
-    shell_set_pacing(shell, refresh_hz, !swaps_wait);
+    shell_set_pacing(shell, refresh_hz, !swap_interval_set);
+    if (swap_interval_set && !swaps_wait_for_display(shell, seams)) {
+        shell_set_pacing(shell, refresh_hz, true);
+    }
     shell_start_clock(shell, seams);
     return true;
 }
