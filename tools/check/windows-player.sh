@@ -90,7 +90,7 @@ GAME_ARGS=(--record "$(winepath -w "$tapes/$latin" 2>/dev/null)")
 start_without_window MESA_GL_VERSION_OVERRIDE=1.1
 wait_until "the error dialog" dialog_shown "Tethrix - error"
 [ -f "$tapes/$latin" ] || fail "the tape was not created as '$latin': $(ls "$tapes")"
-[ "$(ls "$tapes" | wc -l)" -eq 1 ] || fail "more than the one tape was created: $(ls "$tapes")"
+[ "$(find "$tapes" -mindepth 1 | wc -l)" -eq 1 ] || fail "more than the one tape was created: $(ls "$tapes")"
 game_running || fail "the program did not wait for the dialog"
 dismiss
 wait_exit
