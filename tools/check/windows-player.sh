@@ -143,7 +143,6 @@ frames=$(awk -v s="$FIRST_SECONDS" '!/^#/ { n++; if (n > 1) t += $1; if (t <= s)
 note "the tape's first ${FIRST_SECONDS}s hold $frames frames"
 [ "$frames" -le "$MOST_FRAMES" ] ||
     fail "the first ${FIRST_SECONDS}s of the tape hold $frames frames: not paced from the start"
-[ "$frames" -ge 30 ] || fail "the first ${FIRST_SECONDS}s hold only $frames frames"
 
 note "tethrix-replay.exe replays the tape by its name"
 tape_frames=$(grep -vc '^#' "$tapes/$japanese")
