@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #ifdef _WIN32
+#include <direct.h>
 #include <io.h>
 #include <windows.h>
 // After windows.h, which it needs.
@@ -58,6 +59,14 @@ void utf8_command_line(int* argc, char*** argv)
     *argv = utf8;
 }
 
+bool utf8_current_directory(char* out, size_t out_size)
+{
+    if (_wgetcwd(wide_name, WIDE_NAME_SIZE) == nullptr) {
+        return false;
+    }
+    return WideCharToMultiByte(CP_UTF8, 0, wide_name, -1, out, int(out_size), nullptr, nullptr) > 0;
+}
+
 FILE* utf8_fopen(const char* path, const char* mode)
 {
     if (!to_wide(path, wide_name, WIDE_NAME_SIZE) ||
@@ -96,6 +105,11 @@ bool utf8_is_directory(const char* path)
 
 void utf8_command_line(int*, char***)
 {}
+
+bool utf8_current_directory(char* out, size_t out_size)
+{
+    return getcwd(out, out_size) != nullptr;
+}
 
 FILE* utf8_fopen(const char* path, const char* mode)
 {

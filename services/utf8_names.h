@@ -17,6 +17,9 @@
 // they are.
 void utf8_command_line(int* argc, char*** argv);
 
+// The current directory as UTF-8 into `out`; false when it cannot be had.
+bool utf8_current_directory(char* out, size_t out_size);
+
 // fopen, open, remove and "is a directory" for a UTF-8 name.
 FILE* utf8_fopen(const char* path, const char* mode);
 int utf8_open(const char* path, int flags, mode_t mode);

@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 namespace
 {
@@ -69,7 +68,7 @@ void find_data_folder()
         }
     }
     static char directory[PATH_SIZE];
-    if (getcwd(directory, sizeof(directory)) == nullptr) {
+    if (!utf8_current_directory(directory, sizeof(directory))) {
         snprintf(directory, sizeof(directory), "the working directory");
     }
     char program_folder[PATH_SIZE];

@@ -14,7 +14,8 @@
 #     and is paced from its first second (the tape's first two seconds hold
 #     no more frames than the display's refresh allows);
 #   - tethrix-replay.exe replays that tape by its name;
-#   - with no data/ anywhere, one notice dialog says so, and once it is
+#   - with no data/ anywhere, one notice dialog says so, naming both places
+#     (the current folder's name in German letters), and once it is
 #     dismissed the game plays on with its substitute pictures.
 # Usage: tests/support/with-xvfb.sh tools/check/windows-player.sh BUILD_DIR
 #   BUILD_DIR: the Windows build (tethrix.exe, tethrix-replay.exe, SDL2.dll)
@@ -157,10 +158,12 @@ status=$?
 note "no data/ anywhere: one notice, then the game plays on"
 uses_program "$build" tethrix.exe
 GAME_ARGS=()
+export START="$E2E_DIR/Spiele für später"
+mkdir "$START"
 start_without_window
 wait_until "the notice dialog" dialog_shown "Tethrix - notice"
-grep -q '^tethrix: no data/ folder in .*, nor beside the program in .*: ' "$E2E_DIR/stderr" ||
-    fail "stderr does not name both places: $(cat -v "$E2E_DIR/stderr")"
+grep -q '^tethrix: no data/ folder in .*\\Spiele für später, nor beside the program in .*: ' \
+    "$E2E_DIR/stderr" || fail "stderr does not name both places: $(cat -v "$E2E_DIR/stderr")"
 grep -q 'tools/run.sh' "$E2E_DIR/stderr" && fail "the advice names tools/run.sh on Windows"
 dismiss
 wait_until "the Tethrix window" find_window
