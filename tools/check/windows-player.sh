@@ -2,13 +2,13 @@
 # The Windows build as a player meets it beyond the first start, under wine on
 # the display that tests/support/with-xvfb.sh gives, with tapes named in
 # Latin and Japanese letters in folders whose names hold spaces:
-#   - a command line or a tape that is refused (an unknown option, a bad
-#     line in Läufer.script, read by its name) shows its lines in a dialog
-#     and ends with status 2 once it is dismissed;
 #   - a start that fails (no OpenGL 2.0: MESA_GL_VERSION_OVERRIDE=1.1) shows
 #     its message in a dialog and on stderr, and ends with status 1 once the
 #     dialog is dismissed (Return); the tape it was to record was created
 #     under its own name (Läufer.tape) and is gone again;
+#   - a command line or a tape that is refused (an unknown option, a bad
+#     line in Läufer.script, read by its name) shows its lines in a dialog
+#     and ends with status 2 once it is dismissed;
 #   - started from a folder without data/, the game finds the data/ beside
 #     tethrix.exe (no notice, no loader line), records a tape named 走る.tape
 #     and is paced from its first second (the tape's first two seconds hold
