@@ -113,7 +113,9 @@ test_arm64() {
 # are POSIX-only are listed as disabled), the replay goldens and the
 # packages (installer and zip, installed, started and removed), through
 # CMAKE_CROSSCOMPILING_EMULATOR; then the real game of the build under Xvfb
-# (tools/check/windows-smoke.sh), and a tape it records replayed by the
+# (tools/check/windows-smoke.sh) and as a player meets it: dialogs, data/
+# beside the program, file names in any letters, pacing
+# (tools/check/windows-player.sh); and a tape it records replayed by the
 # x86-64, the i386 and its own tethrix-replay (tools/check/windows-tapes.sh).
 # The x86-64 determinism tests compare its replays. The build without tests
 # is left out, as for arm64. ---
@@ -122,6 +124,7 @@ test_windows() {
     local status=0
     test_arch windows -L '^(unit|determinism|package)$' -E '^build_without_tests$' || status=1
     tests/support/with-xvfb.sh tools/check/windows-smoke.sh build/windows/tethrix.exe || status=1
+    tests/support/with-xvfb.sh tools/check/windows-player.sh build/windows || status=1
     tests/support/with-xvfb.sh tools/check/windows-tapes.sh build/windows build/x86_64 build/i386 ||
         status=1
     return $status

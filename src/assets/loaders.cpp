@@ -11,6 +11,7 @@
 
 #include "assets/loadwav.h"
 #include "assets/png_decoder.h"
+#include "files/utf8_names.h"
 
 u8* generate_substitute_image(void)
 {
@@ -58,7 +59,7 @@ loaded_image_t load_image(const char* path)
 
 loaded_sound_t load_sound(const char* path)
 {
-    FILE* file = fopen(path, "rb");
+    FILE* file = utf8_fopen(path, "rb");
     if (file != nullptr) {
         wav_header_t* wav = wav_load(file);
         fclose(file);

@@ -97,6 +97,7 @@ static void* png_reallocate_sized(void* block, size_t old_size, size_t size, con
 #undef memcpy
 
 #include "assets/png_decoder.h"
+#include "files/utf8_names.h"
 
 static u32 png_read_u32(const u8* bytes)
 {
@@ -160,7 +161,7 @@ static bool png_chunks_fit_file(const char* path)
     constexpr u64 CHUNK_FRAME = 12;   // bytes: length, type and CRC around the data
     constexpr u32 HEADER_LENGTH = 13; // bytes of the IHDR chunk's data
     png_inflated_need = 0;
-    FILE* file = fopen(path, "rb");
+    FILE* file = utf8_fopen(path, "rb");
     if (file == nullptr) {
         return true; // the decoder reports it
     }
@@ -216,7 +217,14 @@ u8* png_decode_file(const char* path, i32* width, i32* height)
     png_inflated_past_need = false;
     stbi__g_failure_reason = nullptr;
     if (png_chunks_fit_file(path)) {
-        pixels = stbi_load(path, &w, &h, &file_channels, RGBA_CHANNELS);
+        // Opened here, as stbi_load would, but by its UTF-8 name.
+        FILE* file = utf8_fopen(path, "rb");
+        if (file == nullptr) {
+            stbi__err("can't fopen", "Unable to open file");
+        } else {
+            pixels = stbi_load_from_file(file, &w, &h, &file_channels, RGBA_CHANNELS);
+            fclose(file);
+        }
     }
     if (pixels == nullptr && png_inflated_past_need) {
         stbi__err("output buffer limit", "Corrupt PNG");

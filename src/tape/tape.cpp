@@ -1,6 +1,7 @@
 // See script.h.
 #include "tape/tape.h"
 
+#include "files/utf8_names.h"
 #include "tape/buttons.h"
 
 #include <cerrno>
@@ -278,7 +279,7 @@ bool script_open(script_reader_t* reader, const char* program, const char* path)
     reader->start = 0;
     reader->end = 0;
     reader->file_ended = false;
-    reader->file = fopen(path, "rb");
+    reader->file = utf8_fopen(path, "rb");
     if (reader->file == nullptr) {
         fprintf(stderr, "%s: cannot open '%s': %s\n", program, path, strerror(errno));
         return false;

@@ -59,6 +59,7 @@ cases=(
     'game|crossing|#include "tape/buttons.h"'
     'tape|allowed|#include "tape/tape.h"'
     'tape|allowed|#include "api/input.h"'
+    'tape|allowed|#include "files/utf8_names.h"'
     'tape|crossing|#include "harness/service_tables.h"'
     'tape|crossing|#include "game/game_state.h"'
     'tape|crossing|#include "assets/loaders.h"'

@@ -6,6 +6,12 @@
 #   no_audio   - without an audio device the game says so and still runs
 #   no_audio_driver - the same when no audio driver at all can start
 #   no_display - without a display: one clear line on stderr and status 1
+#   bad_audio_drivers - 20 starts in a row under each of two sound drivers
+#                that cannot start (one that does not exist, PipeWire where
+#                none runs) all reach the title and play silently: a sound
+#                driver never refuses the start nor blames the display (each
+#                start on a display server of its own, which resets when its
+#                last client leaves)
 #   escape_mid_sound, sigterm_mid_sound - either way out while the jump sound
 #                plays: the captured stream fades it out to silence instead
 #                of stopping mid-wave
@@ -147,6 +153,54 @@ no_audio | no_audio_driver)
     hold z "play to start" play_started
     quit_game
     [ "$GAME_STATUS" -eq 0 ] || fail "Escape ended with status $GAME_STATUS"
+    ;;
+bad_audio_drivers)
+    STARTS=20 # per driver
+    # No PipeWire server here: a private runtime folder without its socket.
+    mkdir -m 700 "$E2E_DIR/runtime"
+    # Each start on a display server of its own that resets whenever its
+    # last client leaves (as xvfb-run's does): the game is its first client.
+    fresh_display()
+    {
+        Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$E2E_DIR/display" \
+            >"$E2E_DIR/xvfb.log" 2>&1 &
+        XVFB_PID=$!
+        ready() { [ -s "$E2E_DIR/display" ] || { kill -0 "$XVFB_PID" 2>/dev/null || fail "no Xvfb"; false; }; }
+        wait_until "a display server" ready
+        DISPLAY=":$(head -n1 "$E2E_DIR/display")"
+    }
+    end_display()
+    {
+        kill "$XVFB_PID" 2>/dev/null
+        wait "$XVFB_PID" 2>/dev/null
+        rm -f "$E2E_DIR/display"
+    }
+    trap 'end_display; e2e_cleanup' EXIT
+    for driver in nosuchdriver pipewire; do
+        for ((i = 1; i <= STARTS; i++)); do
+            fresh_display
+            (
+                cd "$E2E_DIR" && exec env SDL_AUDIODRIVER=$driver XDG_RUNTIME_DIR="$E2E_DIR/runtime" \
+                    "$TETHRIX" >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr"
+            ) &
+            GAME_PID=$!
+            # No other client of the display until the game has its window
+            # and has tried the sound (the line comes after the window): a
+            # client that came and went would reset the server under the
+            # game's own connection.
+            audio_tried() { grep -Eq '^Failed to open audio: .+|^Could not' "$E2E_DIR/stderr"; }
+            wait_until "$driver, start $i: the audio device's line" audio_tried
+            grep -q '^Could not' "$E2E_DIR/stderr" && fail "$driver, start $i: the start was refused"
+            wait_until "the Tethrix window" find_window
+            # The game's first frame is the title's first stroke.
+            wait_until "the game's first frame" first_frame_drawn
+            kill -TERM "$GAME_PID"
+            wait_exit
+            [ "$GAME_STATUS" -eq 0 ] || fail "$driver, start $i: status $GAME_STATUS"
+            end_display
+        done
+        note "$driver: $STARTS starts reached the title"
+    done
     ;;
 no_display)
     # A session's private runtime directory, as a login has: without one the

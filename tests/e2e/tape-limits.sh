@@ -12,8 +12,11 @@
 #     never reach the terminal raw.
 #   long_frame_escape, long_frame_sigterm: a tape frame of a day does not keep
 #     Escape or SIGTERM waiting.
-#   no_data: started where there is no data/, the first line says where it
-#     looked and how to start the game; the loaders' own lines follow.
+#   no_data: started where there is no data/, nor beside the program, the
+#     first line says where it looked and how to start the game; the
+#     loaders' own lines follow.
+#   data_beside: started from another folder, the program finds the data/
+#     beside itself; a data/ in the current directory still comes first.
 # Usage: tape-limits.sh TETHRIX FIND_CLIP CASE
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1" "$2"
@@ -60,6 +63,7 @@ usage)
 --record|tethrix: option '--record' requires an argument
 --play|tethrix: option '--play' requires an argument
 --help=yes|tethrix: option '--help' doesn't allow an argument
+--fullscreen=yes|tethrix: option '--fullscreen' doesn't allow an argument
 --f|tethrix: option '--f' is ambiguous
 extra|tethrix: unexpected argument 'extra'
 --record a --play b|tethrix: --record and --play cannot be used together
@@ -182,9 +186,43 @@ no_data)
     kill -TERM "$GAME_PID"
     wait_exit
     first=$(head -n1 "$E2E_DIR/stderr")
-    expected="tethrix: no data/ folder in $E2E_DIR/elsewhere: start the game with the installed command 'tethrix', or from the top of its source tree (tools/run.sh)"
+    expected="tethrix: no data/ folder in $E2E_DIR/elsewhere, nor beside the program in $(dirname "$TETHRIX"): start the game with the installed command 'tethrix', or from the top of its source tree (tools/run.sh)"
     [ "$first" = "$expected" ] || fail "the first line is '$first'"
     [ "$(grep -c "no data/ folder" "$E2E_DIR/stderr")" -eq 1 ] || fail "said more than once"
+    ;;
+data_beside)
+    # The program copied beside the data/; started from a folder without one,
+    # then from one whose data/ lacks the heart picture.
+    mkdir "$E2E_DIR/game" "$E2E_DIR/elsewhere" "$E2E_DIR/partial"
+    cp "$TETHRIX" "$E2E_DIR/game/tethrix"
+    mv "$E2E_DIR/data" "$E2E_DIR/game/data"
+    cp -r "$E2E_DIR/game/data" "$E2E_DIR/partial/data"
+    rm "$E2E_DIR/partial/data/heart.png"
+    TETHRIX=$E2E_DIR/game/tethrix
+    for folder in elsewhere partial; do
+        (
+            cd "$E2E_DIR/$folder" &&
+                exec env SDL_AUDIODRIVER=dummy "$TETHRIX" >"$E2E_DIR/stdout" 2>"$E2E_DIR/stderr"
+        ) &
+        GAME_PID=$!
+        wait_until "the Tethrix window" find_window
+        # The title's planet is drawn once every picture has been loaded.
+        title_drawn() { ! near "$(pixel "$(screenshot title)" 560 300)" "0 0 0" 8; }
+        wait_until "the title screen" title_drawn
+        kill -TERM "$GAME_PID"
+        wait_exit
+        case $folder in
+        elsewhere)
+            [ -s "$E2E_DIR/stderr" ] && fail "from elsewhere: $(cat -v "$E2E_DIR/stderr")"
+            ;;
+        partial)
+            # Only the current directory's data/ was read: its missing picture.
+            [ "$(head -n1 "$E2E_DIR/stderr")" = "Failed to load image: 'data/heart.png'" ] ||
+                fail "the current directory's data/ did not come first: $(cat -v "$E2E_DIR/stderr")"
+            [ "$(grep -c '^Failed' "$E2E_DIR/stderr")" -eq 1 ] || fail "more failed: $(cat "$E2E_DIR/stderr")"
+            ;;
+        esac
+    done
     ;;
 *)
     fail "no case $case_name"

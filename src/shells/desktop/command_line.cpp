@@ -16,7 +16,8 @@ namespace
 const char USAGE[] =
     "Usage: tethrix [OPTION]...\n"
     "Play Tethrix: climb a shaft of rooms with a box and its hook on a rope.\n"
-    "Run it in a directory that holds the game's data/ folder.\n"
+    "The pictures and sounds come from the data/ folder in the current directory,\n"
+    "or else from the one beside the program; the installed command finds its own.\n"
     "\n"
     "  --fullscreen     start in desktop fullscreen (F11 switches)\n"
     "  --record FILE    play as usual and record the input as a tape in FILE\n"

@@ -3,14 +3,19 @@
 // to stop (status 0) or the window is closed (status 0, at once). A command
 // line that cannot be used, a tape that cannot be created or played end with
 // status 2 before any window opens; a start-up failure of SDL, the window,
-// the context or a block ends with status 1. A sound still playing at the end
+// the context or a block ends with status 1 (on Windows its message also
+// shows in a dialog, player_messages.h). A sound still playing at the end
 // is faded out first (in under 50 ms). Without options it reads no file but
-// data/ and no configuration; the tape options read TETHRIX_START_DIRECTORY.
+// data/ (data_folder.h) and no configuration; the tape options read
+// TETHRIX_START_DIRECTORY.
 // The shell's state lives for the whole run, past main's return too: the
 // render block, the game memory and through it the loaded pictures and sounds
 // stay reachable to the end of the process, which releases them (the audio
 // thread may still be reading the sounds then).
+#include "files/utf8_names.h"
 #include "shells/desktop/command_line.h"
+#include "shells/desktop/data_folder.h"
+#include "shells/desktop/player_messages.h"
 #include "shells/desktop/shell_loop.h"
 #include "shells/desktop/shell_startup.h"
 #include "shells/desktop/tape_deck.h"
@@ -19,37 +24,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
-
-// The game reads its pictures and sounds from data/ in the working
-// directory; started elsewhere, one line says where it looked and how to
-// start it, before the loaders name each file they cannot read.
-static void say_where_data_is_missing()
-{
-    struct stat status = {};
-    if (stat("data", &status) == 0 && S_ISDIR(status.st_mode)) {
-        return;
-    }
-    const size_t DIRECTORY_NAME_SIZE = 4096; // bytes
-    static char directory[DIRECTORY_NAME_SIZE];
-    if (getcwd(directory, sizeof(directory)) == nullptr) {
-        snprintf(directory, sizeof(directory), "the working directory");
-    }
-    fprintf(stderr,
-            "tethrix: no data/ folder in %s: start the game with the installed command "
-            "'tethrix', or from the top of its source tree (tools/run.sh)\n",
-            directory);
-}
 
 int main(int argc, char** argv)
 {
     static shell_t shell; // zero-filled, like every static
     static tape_recorder_t recorder;
     static tape_player_t player;
+    // File names on the command line as UTF-8, whatever the system's code page.
+    utf8_command_line(&argc, &argv);
     command_line_t options = {};
+    // What the checks print before the window opens also shows in a dialog
+    // on Windows when it ends the program.
+    collect_messages();
     const int status = read_command_line(argc, argv, &options, stdout, stderr);
     if (status != COMMAND_LINE_RUN) {
+        release_messages(status != 0);
         return status;
     }
 
@@ -59,6 +48,7 @@ int main(int argc, char** argv)
         static const char* play_path = nullptr; // kept, like the reader
         play_path = path_from_start_directory(options.play_path);
         if (!tape_open(&tape_reader, play_path)) {
+            release_messages(true);
             return EXIT_USAGE;
         }
         player.reader = &tape_reader;
@@ -67,12 +57,14 @@ int main(int argc, char** argv)
     if (options.record_path != nullptr) {
         if (!tape_create(&recorder, path_from_start_directory(options.record_path), options.force,
                          program_version())) {
+            release_messages(true);
             return EXIT_USAGE;
         }
         shell.recorder = &recorder;
     }
+    release_messages(false);
 
-    say_where_data_is_missing();
+    find_data_folder();
     const shell_seams_t seams = shell_real_seams();
     if (!shell_startup(&shell, &seams)) {
         tape_finish(&recorder);

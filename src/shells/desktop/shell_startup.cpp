@@ -8,6 +8,8 @@
 #include "render/renderer.h"
 #include "assets/loaders.h"
 #include "api/type_sizes.h"
+#include "shells/desktop/data_folder.h"
+#include "shells/desktop/player_messages.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -126,18 +128,49 @@ void shell_fade_out_audio()
     SDL_Delay(HAND_OVER_MS);
 }
 
+// A swap interval that was set is no promise that the swaps wait (wine's
+// return at once): a few swaps of a black window tell. The first ones may
+// only fill the display's queue of buffers; the ones after that take a whole
+// refresh each when they wait, and a fraction of one when they do not.
+static bool swaps_wait_for_display(const shell_t* shell, const shell_seams_t* seams)
+{
+    const i32 PROBE_SWAPS = 6;     // swaps
+    const i32 QUEUED_SWAPS = 3;    // swaps, not judged
+    const f64 WAITING_SHARE = 0.5; // of one refresh, the least a waiting swap takes
+    f64 before = shell_monotonic_seconds(seams);
+    f64 shortest = 1.0; // s
+    for (i32 i = 0; i < PROBE_SWAPS; ++i) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        seams->swap_window(shell->window);
+        const f64 now = shell_monotonic_seconds(seams);
+        if (i >= QUEUED_SWAPS && now - before < shortest) {
+            shortest = now - before;
+        }
+        before = now;
+    }
+    return shortest >= WAITING_SHARE * shell->frame_seconds;
+}
+
 bool shell_startup(shell_t* shell, const shell_seams_t* seams)
 {
     // Console diagnostics appear as they are printed, also through a pipe.
     setvbuf(stdout, nullptr, _IOLBF, 0);
     print_type_sizes();
 
-    // A machine without any audio driver still plays, silently: the audio
-    // device's open then fails with its own message, as with no sound card.
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0 && SDL_Init(SDL_INIT_VIDEO) != 0) {
-        fprintf(stderr, "Could not initialise SDL: %s\n", SDL_GetError());
+    // Video and audio come up apart, so that a sound driver that is missing
+    // or not running never takes the display down with it. Brought up
+    // together, a failed audio driver makes SDL close the display connection
+    // that video had just opened; an X server whose only client that was
+    // (Xvfb under xvfb-run) then resets, and the next connection, made during
+    // the reset, can be refused: the start was blamed on the display. Without
+    // audio the game plays silently: the device's open then fails with its
+    // own message, as with no sound card.
+    if (SDL_Init(0) != 0 || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        say_fatal("Could not initialise SDL: %s", SDL_GetError());
         return false;
     }
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
     // Controllers are welcome but not needed: without the subsystem the
     // keyboard alone plays. SDL reports the ones already plugged in as
     // arrivals in the first event drain.
@@ -148,10 +181,9 @@ bool shell_startup(shell_t* shell, const shell_seams_t* seams)
     const char* video_driver = SDL_GetCurrentVideoDriver();
     if (video_driver == nullptr || strcmp(video_driver, "offscreen") == 0 ||
         strcmp(video_driver, "dummy") == 0) {
-        fprintf(stderr,
-                "Could not initialise SDL: no display to show the window on (only the '%s' "
-                "video driver)\n",
-                video_driver != nullptr ? video_driver : "none");
+        say_fatal("Could not initialise SDL: no display to show the window on (only the '%s' "
+                  "video driver)",
+                  video_driver != nullptr ? video_driver : "none");
         return false;
     }
 
@@ -167,29 +199,29 @@ bool shell_startup(shell_t* shell, const shell_seams_t* seams)
                                      WINDOW_WIDTH, WINDOW_HEIGHT,
                                      SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (shell->window == nullptr) {
-        fprintf(stderr, "Could not create the window: %s\n", SDL_GetError());
+        say_fatal("Could not create the window: %s", SDL_GetError());
         return false;
     }
 
     shell->context = SDL_GL_CreateContext(shell->window);
     if (shell->context == nullptr) {
-        fprintf(stderr, "Could not create the OpenGL context: %s\n", SDL_GetError());
+        say_fatal("Could not create the OpenGL context: %s", SDL_GetError());
         return false;
     }
     const char* missing_function = nullptr;
     if (!gl_load_functions(SDL_GL_GetProcAddress, &missing_function)) {
-        fprintf(stderr, "Could not find the OpenGL 2.0 function %s in the driver\n",
-                missing_function);
+        say_fatal("Could not find the OpenGL 2.0 function %s in the driver", missing_function);
         return false;
     }
     // Fails where there is no vertical sync; the loop then paces itself to
-    // the display's refresh (as it does when the swaps turn out not to wait).
-    const bool swap_waits = SDL_GL_SetSwapInterval(1) == 0;
+    // the display's refresh from the first frame, as it does when the swaps
+    // are seen not to wait (swaps_wait_for_display, and later frame times).
+    const bool swap_interval_set = SDL_GL_SetSwapInterval(1) == 0;
 
     shell->render_block = calloc(1, RENDER_BLOCK_SIZE);
     if (shell->render_block == nullptr) {
-        fprintf(stderr, "Could not allocate the %llu-byte render block\n",
-                (unsigned long long)RENDER_BLOCK_SIZE);
+        say_fatal("Could not allocate the %llu-byte render block",
+                  (unsigned long long)RENDER_BLOCK_SIZE);
         return false;
     }
     int width = 0;
@@ -204,21 +236,25 @@ bool shell_startup(shell_t* shell, const shell_seams_t* seams)
     shell->game_memory_size = GAME_MEMORY_SIZE;
     shell->game_memory = calloc(1, size_t(GAME_MEMORY_SIZE));
     if (shell->game_memory == nullptr) {
-        fprintf(stderr, "Could not allocate the %llu-byte game memory\n",
-                (unsigned long long)GAME_MEMORY_SIZE);
+        say_fatal("Could not allocate the %llu-byte game memory",
+                  (unsigned long long)GAME_MEMORY_SIZE);
         return false;
     }
 
     shell->services.submit_commands = renderer_execute;
     shell->services.play_sound = play_sound;
-    shell->services.load_image = load_image;
-    shell->services.load_sound = load_sound;
+    // The loaders of assets/loaders.h, in the data folder found at start.
+    shell->services.load_image = load_image_from_data_folder;
+    shell->services.load_sound = load_sound_from_data_folder;
 
     shell->is_fullscreen = false;
     SDL_DisplayMode display_mode = {};
     const i32 refresh_hz =
         SDL_GetWindowDisplayMode(shell->window, &display_mode) == 0 ? display_mode.refresh_rate : 0;
-    shell_set_pacing(shell, refresh_hz, !swap_waits);
+    shell_set_pacing(shell, refresh_hz, !swap_interval_set);
+    if (swap_interval_set && !swaps_wait_for_display(shell, seams)) {
+        shell_set_pacing(shell, refresh_hz, true);
+    }
     shell_start_clock(shell, seams);
     return true;
 }

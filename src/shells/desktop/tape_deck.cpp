@@ -1,6 +1,8 @@
 // Recording and reading input tapes (see tape.h).
 #include "shells/desktop/tape_deck.h"
 
+#include "files/utf8_names.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -14,6 +16,8 @@
 // Windows has no O_CLOEXEC: its counterpart keeps the tape from programs this
 // one starts, and binary mode keeps the lines' ends as they are written.
 constexpr int TAPE_OPEN_FLAGS = O_NOINHERIT | O_BINARY;
+// A file that is open cannot be removed.
+constexpr bool TAPE_REMOVED_WHILE_OPEN = false;
 
 bool tape_lock_file(int fd)
 {
@@ -26,6 +30,7 @@ bool tape_lock_file(int fd)
 #include <sys/file.h>
 
 constexpr int TAPE_OPEN_FLAGS = O_CLOEXEC;
+constexpr bool TAPE_REMOVED_WHILE_OPEN = true;
 
 bool tape_lock_file(int fd)
 {
@@ -58,17 +63,11 @@ static void flush_line(tape_recorder_t* recorder, int printed)
     recorder->whole_bytes += printed;
 }
 
-static bool is_directory(const char* path)
-{
-    struct stat status = {};
-    return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 bool tape_create(tape_recorder_t* recorder, const char* path, bool force, const char* version)
 {
     *recorder = {};
     recorder->path = path;
-    if (is_directory(path)) {
+    if (utf8_is_directory(path)) {
         fprintf(stderr, "tethrix: '%s' is a directory; --record takes a file name\n", path);
         return false;
     }
@@ -76,7 +75,7 @@ bool tape_create(tape_recorder_t* recorder, const char* path, bool force, const 
     // the first one's tape before it is refused.
     const int flags = O_WRONLY | O_CREAT | TAPE_OPEN_FLAGS | (force ? 0 : O_EXCL);
     const mode_t TAPE_MODE = 0666; // before the umask
-    const int fd = open(path, flags, TAPE_MODE);
+    const int fd = utf8_open(path, flags, TAPE_MODE);
     if (fd < 0) {
         if (errno == EEXIST) {
             fprintf(stderr, "tethrix: '%s' exists already; --force replaces it\n", path);
@@ -123,22 +122,31 @@ void tape_record_frame(tape_recorder_t* recorder, f64 dt_seconds, u32 held)
     recorder->frames += 1;
 }
 
+static void close_tape(tape_recorder_t* recorder)
+{
+    if (recorder->file != nullptr) {
+        fclose(recorder->file);
+        recorder->file = nullptr;
+    }
+}
+
 void tape_finish(tape_recorder_t* recorder)
 {
     if (recorder->path == nullptr || recorder->frames > 0) {
         return;
     }
     // Only a regular file goes, never a device (/dev/full, a terminal)
-    // recorded into; removed while the lock is still held, so no other
-    // recorder's file goes.
-    if (recorder->removable && unlink(recorder->path) != 0 && errno != ENOENT) {
+    // recorded into; removed while the lock is still held where the system
+    // allows it, so no other recorder's file goes. Windows refuses to remove
+    // an open file: there it is closed first.
+    if (!TAPE_REMOVED_WHILE_OPEN) {
+        close_tape(recorder);
+    }
+    if (recorder->removable && utf8_remove(recorder->path) != 0 && errno != ENOENT) {
         fprintf(stderr, "tethrix: cannot remove the empty tape '%s': %s\n", recorder->path,
                 strerror(errno));
     }
-    if (recorder->file != nullptr) {
-        fclose(recorder->file);
-        recorder->file = nullptr;
-    }
+    close_tape(recorder);
     recorder->path = nullptr;
 }
 

@@ -44,6 +44,7 @@
 #include "game/game_frame.h"
 #include "game/game_state.h"
 #include "assets/loaders.h"
+#include "files/utf8_names.h"
 #include "game/state_hash.h"
 #include "tape/buttons.h"
 #include "tape/tape.h"
@@ -147,6 +148,7 @@ int main(int argc, char** argv)
     // builds' outputs compare byte for byte.
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
+    utf8_command_line(&argc, &argv);
     bool last_only = false;
     const char* path = nullptr;
     int status = 0;
