@@ -121,7 +121,7 @@ cd "$work/elsewhere" || exit 1
 [ "$(PATH="$bin:$PATH" "$exec_line" --version 2>&1)" = "tethrix $version" ] ||
     fail "tethrix --version said '$(PATH="$bin:$PATH" tethrix --version 2>&1)'"
 
-# The README's "tethrix-replay run.tape": the committed jump script replays
+# The README's "tethrix-replay run.tape": the committed jump tape replays
 # to its golden output; the installed program loads the real pictures, whose
 # sizes enter the state's hash, so every line but the hashes must agree.
 cp "$repo/tests/replays/jump.tape" run.tape

@@ -68,6 +68,8 @@ if [ "${1:-}" = "--walk" ]; then
         sleep 0.1
         xdotool keyup Return
     }
+    # Whatever happens, no program of the prefix outlives the display.
+    trap 'wineserver -k 2>/dev/null' EXIT
     wine "$setup" >"$work/walk.out" 2>&1 &
     setup_pid=$!
     wait_for "the installer's window" window_named '^Tethrix Setup$'
@@ -108,7 +110,7 @@ name=tethrix-$version-windows-x86_64
 [ -f "$build/$name.zip" ] || fail "no $name.zip"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tethrix-windows-package.XXXXXX") || exit 1
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work"; wineserver -k 2>/dev/null' EXIT
 
 # What both packages hold, relative to the game's folder.
 expected_files="LICENSE.txt
@@ -189,6 +191,12 @@ registry_lines() {
     awk '/^\[/ { key = $0 } key !~ /^\[Software\\\\Wine\\\\MenuFiles\]/ && tolower($0) ~ /tethrix/' \
         "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg"
 }
+# (Uninstallers of earlier versions left the vendor's key, empty: a prefix
+# they ran in loses it here.)
+if grep -qF '[Software\\Tethrix maintainers]' "$WINEPREFIX/system.reg"; then
+    wine reg delete 'HKLM\Software\Tethrix maintainers' /f >/dev/null 2>&1
+    wineserver -w
+fi
 [ -z "$(registry_lines)" ] || fail "the prefix's registry names Tethrix before the installation: $(registry_lines | head -n 3)"
 
 # After an uninstaller: no folder, no shortcut, no key (the server, ended,
