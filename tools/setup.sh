@@ -42,8 +42,9 @@ test_packages=(
   # browser build and its tests
   emscripten chromium nodejs npm
   # Windows build (mingw-w64 with posix threads, SDL2 cross-built from
-  # Debian's source package), run under wine; its installer and zip
-  g++-mingw-w64-x86-64-posix wine wine64 nsis zip unzip
+  # Debian's source package), run under wine; its installer and zip; the
+  # programs' icon made and their resources listed (icoutils)
+  g++-mingw-w64-x86-64-posix wine wine64 nsis zip unzip icoutils
   # RPM package and its checks
   rpm rpmlint
 )
