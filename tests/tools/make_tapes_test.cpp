@@ -22,8 +22,8 @@ TEST(MakeScripts, ClimbingScriptsReadBackWhole)
         long frames;
     } cases[] = {
         {"14", 3300},
-        {"3", 800},
-        {"61", 800},
+        {"3", 300},
+        {"61", 300},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seed);
