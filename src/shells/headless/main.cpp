@@ -45,14 +45,14 @@
 #endif
 
 #include "api/game.h"
-#include "game/game_frame.h"
-#include "game/game_state.h"
 #include "assets/loaders.h"
 #include "files/utf8_names.h"
+#include "game/game_frame.h"
+#include "game/game_state.h"
 #include "game/state_hash.h"
+#include "shells/shared/start_directory.h"
 #include "tape/buttons.h"
 #include "tape/tape.h"
-#include "shells/shared/start_directory.h"
 
 namespace
 {

@@ -43,9 +43,9 @@
 
 #include "api/game.h"
 #include "game/game_state.h"
+#include "harness/service_tables.h"
 #include "tape/buttons.h"
 #include "tape/tape.h"
-#include "harness/service_tables.h"
 
 namespace
 {
@@ -378,8 +378,8 @@ int main(int argc, char** argv)
     for (frame_t& frame : settle) {
         frame = frame_t{0, STEP_NANOSECONDS};
     }
-    fprintf(out, "# tethrix-make-tapes%s %" PRIu64 " %" PRIu64 "\n", climb ? " --climb" : "",
-            seed, total);
+    fprintf(out, "# tethrix-make-tapes%s %" PRIu64 " %" PRIu64 "\n", climb ? " --climb" : "", seed,
+            total);
     while (writer.frame < total) {
         u64 room = total - writer.frame;
         stretch += 1;
