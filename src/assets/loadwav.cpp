@@ -2,10 +2,16 @@
 //   "\033[0;31mERR:\033[0m (loadwav.cpp:LINE: errno: TEXT) MESSAGE\n\n"
 // on standard output, where LINE is the fixed number of the check that failed
 // and TEXT the pending errno's description ("None" when errno is 0), then
-// clears errno and releases the block. The checks' numbers are part of the
-// message that players and tools see, so they stay fixed whatever this file's
-// layout becomes.
+// clears errno and releases the block. "ERR:" is red only where standard
+// output is a terminal and NO_COLOR is not set (https://no-color.org): in a
+// file or a pipe the line is the same text without the colour's escape
+// sequences. The file's tags that a message names are shown escaped
+// (api/quote_text.h), so that no byte of the file reaches a terminal raw.
+// The checks' numbers are part of the message that players and tools see, so
+// they stay fixed whatever this file's layout becomes.
 #include "assets/loadwav.h"
+
+#include "api/quote_text.h"
 
 #include <cassert>
 #include <cerrno>
@@ -15,6 +21,10 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 static const char* const WAV_SOURCE_NAME = "loadwav.cpp";
 
@@ -47,10 +57,22 @@ enum wav_check_line_t {
     __attribute__((format(printf, format_index, first_argument)))
 #endif
 
+// Colour on a terminal only, and never when the user asked for none.
+static bool wav_in_colour()
+{
+    const int saved = errno; // the line reports the pending errno
+    const char* no_color = getenv("NO_COLOR");
+    const bool colour = isatty(fileno(stdout)) && (no_color == nullptr || no_color[0] == '\0');
+    errno = saved;
+    return colour;
+}
+
 WAV_PRINTF_FORMAT(2, 3) static void wav_reject(int line, const char* message, ...)
 {
     const char* errno_text = errno == 0 ? "None" : strerror(errno);
-    printf("\033[0;31mERR:\033[0m (%s:%d: errno: %s) ", WAV_SOURCE_NAME, line, errno_text);
+    const bool colour = wav_in_colour();
+    printf("%sERR:%s (%s:%d: errno: %s) ", colour ? "\033[0;31m" : "", colour ? "\033[0m" : "",
+           WAV_SOURCE_NAME, line, errno_text);
     va_list args;
     va_start(args, message);
     vprintf(message, args);
@@ -62,6 +84,15 @@ WAV_PRINTF_FORMAT(2, 3) static void wav_reject(int line, const char* message, ..
 static bool tag_is(const char tag[4], const char* expected)
 {
     return memcmp(tag, expected, 4) == 0;
+}
+
+// A tag as the message shows it: at most its four bytes, up to a zero byte,
+// escaped.
+constexpr size_t TAG_TEXT_SIZE = 4 * 4 + 1; // bytes
+static const char* shown_tag(const char tag[4], char* out)
+{
+    const size_t length = strnlen(tag, 4);
+    return quote_bytes(tag, length, length, out, TAG_TEXT_SIZE);
 }
 
 wav_header_t* wav_load(FILE* file)
@@ -122,18 +153,19 @@ wav_header_t* wav_load(FILE* file)
         return nullptr;
     }
 
+    char tag_text[TAG_TEXT_SIZE];
     if (!tag_is(header->chunk_id, "RIFF")) {
-        wav_reject(WAV_LINE_CHUNK_ID, "Invalid chunk descriptor '%.4s' where 'RIFF' was expected!",
-                   header->chunk_id);
+        wav_reject(WAV_LINE_CHUNK_ID, "Invalid chunk descriptor '%s' where 'RIFF' was expected!",
+                   shown_tag(header->chunk_id, tag_text));
     } else if (u32(header->chunk_size + 8u) != u32(file_size)) {
         wav_reject(WAV_LINE_CHUNK_SIZE, "Invalid chunk_size '%d' where '%zd' was expected!",
                    i32(header->chunk_size), file_size - 8);
     } else if (!tag_is(header->format, "WAVE")) {
-        wav_reject(WAV_LINE_FORMAT, "Invalid format '%.4s' where 'WAVE' was expected!",
-                   header->format);
+        wav_reject(WAV_LINE_FORMAT, "Invalid format '%s' where 'WAVE' was expected!",
+                   shown_tag(header->format, tag_text));
     } else if (!tag_is(header->subchunk1_id, "fmt ")) {
-        wav_reject(WAV_LINE_SUBCHUNK1_ID, "Invalid subchunk id '%.4s' where 'fmt ' was expected!",
-                   header->subchunk1_id);
+        wav_reject(WAV_LINE_SUBCHUNK1_ID, "Invalid subchunk id '%s' where 'fmt ' was expected!",
+                   shown_tag(header->subchunk1_id, tag_text));
     } else if (header->subchunk1_size != 16u) {
         wav_reject(
             WAV_LINE_SUBCHUNK1_SIZE,
@@ -144,8 +176,8 @@ wav_header_t* wav_load(FILE* file)
         wav_reject(WAV_LINE_AUDIO_FORMAT, "Invalid audio format '%d' only '1 (PCM)' is supported!",
                    int(header->audio_format));
     } else if (!tag_is(header->subchunk2_id, "data")) {
-        wav_reject(WAV_LINE_SUBCHUNK2_ID, "Invalid subchunk id '%.4s' where 'data' was expected!",
-                   header->subchunk2_id);
+        wav_reject(WAV_LINE_SUBCHUNK2_ID, "Invalid subchunk id '%s' where 'data' was expected!",
+                   shown_tag(header->subchunk2_id, tag_text));
     } else if (header->subchunk2_size != u32(file_size - ssize_t(WAV_HEADER_SIZE))) {
         wav_reject(WAV_LINE_SUBCHUNK2_SIZE, "Invalid subchunk size '%d' where '%zd' was expected!",
                    i32(header->subchunk2_size), file_size - ssize_t(WAV_HEADER_SIZE));

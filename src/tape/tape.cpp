@@ -41,13 +41,15 @@ bool next_word(char** cursor, char** word)
 script_read_t refuse_line(script_reader_t* reader, const char* what, const char* detail,
                           size_t detail_length)
 {
+    static char name[QUOTE_NAME_SIZE];
+    quote_name(reader->path, name, sizeof(name));
     if (detail == nullptr) {
-        fprintf(stderr, "%s: %s: line %" PRIu64 ": %s\n", reader->program, reader->path,
+        fprintf(stderr, "%s: %s: line %" PRIu64 ": %s\n", reader->program, name,
                 reader->line_number, what);
     } else {
         char quoted[QUOTE_TEXT_SIZE];
         quote_text(detail, detail_length, quoted, sizeof(quoted));
-        fprintf(stderr, "%s: %s: line %" PRIu64 ": %s '%s'\n", reader->program, reader->path,
+        fprintf(stderr, "%s: %s: line %" PRIu64 ": %s '%s'\n", reader->program, name,
                 reader->line_number, what, quoted);
     }
     script_close(reader);
@@ -61,7 +63,9 @@ script_read_t refuse_word(script_reader_t* reader, const char* what, const char*
 
 script_read_t refuse_file(script_reader_t* reader, const char* what)
 {
-    fprintf(stderr, "%s: %s: %s\n", reader->program, reader->path, what);
+    static char name[QUOTE_NAME_SIZE];
+    fprintf(stderr, "%s: %s: %s\n", reader->program, quote_name(reader->path, name, sizeof(name)),
+            what);
     script_close(reader);
     return SCRIPT_REFUSED;
 }
@@ -203,34 +207,6 @@ bool rewind_reader(script_reader_t* reader)
 
 } // namespace
 
-void quote_text(const char* text, size_t length, char* out, size_t out_size)
-{
-    const char* HEX = "0123456789abcdef";
-    size_t written = 0;
-    const size_t shown = length < SCRIPT_QUOTE_BYTES ? length : SCRIPT_QUOTE_BYTES;
-    for (size_t i = 0; i < shown && written + 5 < out_size; ++i) {
-        const unsigned char byte = static_cast<unsigned char>(text[i]);
-        if (byte == '\\') {
-            out[written++] = '\\';
-            out[written++] = '\\';
-        } else if (byte >= 0x20 && byte < 0x7f) {
-            out[written++] = char(byte);
-        } else {
-            out[written++] = '\\';
-            out[written++] = 'x';
-            out[written++] = HEX[byte >> 4];
-            out[written++] = HEX[byte & 0xf];
-        }
-    }
-    if (shown < length && written + 4 <= out_size) {
-        memcpy(out + written, "...", 3);
-        written += 3;
-    }
-    if (out_size > 0) {
-        out[written < out_size ? written : out_size - 1] = '\0';
-    }
-}
-
 script_read_t script_read_frame(script_reader_t* reader, script_frame_t* frame)
 {
     if (reader->file == nullptr) {
@@ -279,9 +255,12 @@ bool script_open(script_reader_t* reader, const char* program, const char* path)
     reader->start = 0;
     reader->end = 0;
     reader->file_ended = false;
+    static char name[QUOTE_NAME_SIZE];
     reader->file = utf8_fopen(path, "rb");
     if (reader->file == nullptr) {
-        fprintf(stderr, "%s: cannot open '%s': %s\n", program, path, strerror(errno));
+        const int error = errno;
+        fprintf(stderr, "%s: cannot open '%s': %s\n", program, quote_name(path, name, sizeof(name)),
+                strerror(error));
         return false;
     }
     // A pipe cannot be read twice: its lines are checked as they run.
@@ -298,7 +277,9 @@ bool script_open(script_reader_t* reader, const char* program, const char* path)
     }
     const u64 frames = reader->frames_read;
     if (!rewind_reader(reader)) {
-        fprintf(stderr, "%s: cannot read '%s' again: %s\n", program, path, strerror(errno));
+        const int error = errno;
+        fprintf(stderr, "%s: cannot read '%s' again: %s\n", program,
+                quote_name(path, name, sizeof(name)), strerror(error));
         script_close(reader);
         return false;
     }

@@ -13,10 +13,12 @@
 // refused too. Every refusal is one line on standard error,
 // "PROGRAM: PATH: line N: ...", quoting at most SCRIPT_QUOTE_BYTES bytes of
 // the offending text with the bytes that are not printable ASCII escaped
-// ("\x1b"), so that nothing of the file reaches a terminal raw.
+// ("\x1b", api/quote_text.h), so that nothing of the file reaches a terminal
+// raw; PATH is shown escaped the same way.
 // Main thread; a reader belongs to its caller.
 #pragma once
 
+#include "api/quote_text.h"
 #include "api/types.h"
 
 #include <cstddef>
@@ -24,8 +26,8 @@
 
 constexpr f64 SCRIPT_MAX_FRAME_SECONDS = 86400.0; // s; far longer frames would stall the step clock
 constexpr size_t SCRIPT_MAX_LINE_BYTES = 4096;    // bytes of one line, without its line end
-constexpr size_t SCRIPT_QUOTE_BYTES = 40;         // bytes of a bad line that a message quotes
-constexpr size_t SCRIPT_BUFFER_BYTES = 65536;     // bytes read from the file at a time
+constexpr size_t SCRIPT_QUOTE_BYTES = QUOTE_TEXT_BYTES; // bytes of a bad line that a message quotes
+constexpr size_t SCRIPT_BUFFER_BYTES = 65536;           // bytes read from the file at a time
 
 struct script_frame_t {
     f64 dt_seconds;
@@ -66,13 +68,6 @@ script_read_t script_read_frame(script_reader_t* reader, script_frame_t* frame);
 
 // Closes the file; again does nothing.
 void script_close(script_reader_t* reader);
-
-// Writes `length` bytes of `text` into `out` (of `out_size` bytes, at least
-// 4 * SCRIPT_QUOTE_BYTES + 4) as a message shows them: at most
-// SCRIPT_QUOTE_BYTES of them, "..." after when there were more, printable
-// ASCII as it is, a backslash as "\\" and every other byte as "\xHH".
-void quote_text(const char* text, size_t length, char* out, size_t out_size);
-constexpr size_t QUOTE_TEXT_SIZE = 4 * SCRIPT_QUOTE_BYTES + 4; // bytes, for quote_text's out
 
 // Writes one frame line: the seconds from whole nanoseconds with nine
 // decimals, then the held buttons' names in button order, or "-".

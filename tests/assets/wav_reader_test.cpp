@@ -1,21 +1,26 @@
 // Tests of the WAV reader: each header check with its exact line, the errno
 // text, accepted unusual files, and streams that cannot be measured or read
-// in full (a FIFO, a directory, a stream that delivers less than it claims).
+// in full (a FIFO, a directory, a stream that delivers less than it claims);
+// the file's bytes shown escaped, and "ERR:" red on a terminal only (a real
+// pseudo-terminal), never with NO_COLOR.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
+#include <termios.h>
 
 #include "assets/loadwav.h"
 #include "tests/assets/wav_bytes.h"
 
+// The line as a file or a pipe receives it: no colour.
 static std::string err_line(int line, const char* errno_text, const std::string& message)
 {
-    return std::string("\033[0;31mERR:\033[0m (loadwav.cpp:") + std::to_string(line) +
-           ": errno: " + errno_text + ") " + message + "\n\n";
+    return std::string("ERR: (loadwav.cpp:") + std::to_string(line) + ": errno: " + errno_text +
+           ") " + message + "\n\n";
 }
 
 // Runs wav_load on an open stream and returns what it printed.
@@ -84,7 +89,11 @@ static std::vector<bad_wav_case_t> bad_wav_cases()
     return {
         {"empty file", {}, 28, "File is too small to contain a valid WAVE header!"},
         {"43 bytes", truncated, 28, "File is too small to contain a valid WAVE header!"},
-        {"png data", png, 37, "Invalid chunk descriptor '\x89PNG' where 'RIFF' was expected!"},
+        {"png data", png, 37, "Invalid chunk descriptor '\\x89PNG' where 'RIFF' was expected!"},
+        {"terminal control bytes", with_tag(0, "\033[2J"), 37,
+         "Invalid chunk descriptor '\\x1b[2J' where 'RIFF' was expected!"},
+        {"a backslash", with_tag(8, "A\\VI"), 45,
+         "Invalid format 'A\\\\VI' where 'WAVE' was expected!"},
         {"tag with a zero byte", with_tag(0, "RI\0F"), 37,
          "Invalid chunk descriptor 'RI' where 'RIFF' was expected!"},
         {"bytes appended", appended(6), 41, "Invalid chunk_size '44' where '50' was expected!"},
@@ -276,7 +285,94 @@ TEST(WavReader, ADirectoryOpenedAsAFileIsRejectedInOneLine)
     std::string out = load_capturing(file, &result);
     fclose(file);
     EXPECT_EQ(result, nullptr);
-    EXPECT_EQ(out.rfind("\033[0;31mERR:\033[0m (loadwav.cpp:", 0), 0u) << out;
+    EXPECT_EQ(out.rfind("ERR: (loadwav.cpp:", 0), 0u) << out;
     EXPECT_EQ(out.find('\n'), out.size() - 2) << "one line and a blank one: " << out;
     EXPECT_EQ(errno, 0);
+}
+
+// What wav_load prints while standard output is a pseudo-terminal in raw
+// mode (no line-end translation), read back from its other side.
+static std::string load_on_a_terminal(const std::string& path)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(grantpt(master), 0);
+    EXPECT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    EXPECT_GE(terminal, 0);
+    struct termios mode = {};
+    EXPECT_EQ(tcgetattr(terminal, &mode), 0);
+    cfmakeraw(&mode);
+    EXPECT_EQ(tcsetattr(terminal, TCSANOW, &mode), 0);
+
+    fflush(stdout);
+    const int saved_stdout = dup(STDOUT_FILENO);
+    dup2(terminal, STDOUT_FILENO);
+    FILE* file = fopen(path.c_str(), "rb");
+    EXPECT_NE(file, nullptr);
+    errno = 0;
+    wav_header_t* result = wav_load(file);
+    fclose(file);
+    fflush(stdout);
+    dup2(saved_stdout, STDOUT_FILENO);
+    close(saved_stdout);
+    EXPECT_EQ(result, nullptr);
+
+    // Every line ends with a blank one: read up to it.
+    std::string out;
+    struct pollfd ready = {master, POLLIN, 0};
+    const int WAIT_MS = 10000; // ms, generous for a busy machine
+    char buffer[512];
+    while (out.size() < 2 || out.compare(out.size() - 2, 2, "\n\n") != 0) {
+        if (poll(&ready, 1, WAIT_MS) <= 0) {
+            break;
+        }
+        const ssize_t got = read(master, buffer, sizeof(buffer));
+        if (got <= 0) {
+            break;
+        }
+        out.append(buffer, size_t(got));
+    }
+    close(terminal);
+    close(master);
+    return out;
+}
+
+TEST(WavReader, ErrIsRedOnATerminalOnlyAndNeverWithNoColor)
+{
+    scratch_dir_t dir;
+    const std::string path = dir.write("bad.wav", with_tag(8, "AVI "));
+    const std::string message = "Invalid format 'AVI ' where 'WAVE' was expected!";
+    const std::string plain = err_line(45, "None", message);
+    const std::string red = "\033[0;31mERR:\033[0m" + plain.substr(4);
+    const char* saved = getenv("NO_COLOR");
+    const std::string saved_value = saved != nullptr ? saved : "";
+    const struct {
+        const char* name;
+        const char* no_color; // null: unset
+        bool terminal;
+        std::string expected;
+    } cases[] = {
+        {"a terminal", nullptr, true, red},
+        {"a terminal with NO_COLOR", "1", true, plain},
+        {"a terminal with NO_COLOR empty, as if unset", "", true, red},
+        {"a file", nullptr, false, plain},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.no_color == nullptr) {
+            unsetenv("NO_COLOR");
+        } else {
+            setenv("NO_COLOR", c.no_color, 1);
+        }
+        wav_header_t* result = nullptr;
+        const std::string out =
+            c.terminal ? load_on_a_terminal(path) : load_file_capturing(path, &result);
+        EXPECT_EQ(out, c.expected);
+    }
+    if (saved != nullptr) {
+        setenv("NO_COLOR", saved_value.c_str(), 1);
+    } else {
+        unsetenv("NO_COLOR");
+    }
 }

@@ -1,7 +1,7 @@
 // Replay benchmark: the real tethrix-replay on a script of frames a player
 // makes (1/60 s each, give or take a millisecond, buttons changing every half
 // second, from a fixed seed), as a verifier runs it. BM_ReplayLast runs
-// 100,000 frames with --last, where only the last frame is hashed and printed
+// 100,000 frames with --last, where only the last two frames are hashed
 // (the goal: at least 100,000 frames a second on x86-64); BM_ReplayEveryFrame
 // runs 2,000 frames with the full per-frame output, thrown away. Both report
 // frames_per_second. Each iteration is one run of the program, started with

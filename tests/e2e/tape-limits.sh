@@ -8,10 +8,16 @@
 #   lock: a second recorder of a tape being recorded is refused with one line
 #     (also with --force), and the first one's tape is left whole.
 #   empty_tapes: an empty file or a tape of its first line alone is refused
-#     as holding no frames, before any window opens; a hostile tape's bytes
-#     never reach the terminal raw.
+#     as holding no frames, before any window opens; a hostile tape's bytes,
+#     and a hostile tape name, never reach the terminal raw.
 #   long_frame_escape, long_frame_sigterm: a tape frame of a day does not keep
 #     Escape or SIGTERM waiting.
+#   long_steps_sigterm: nor does the game busy with the millions of fixed
+#     steps of such a frame in play: SIGTERM ends it within a few seconds
+#     (the steps alone take many), status 0.
+#   pipe: a tape from a named pipe plays as it comes; a bad line stops it
+#     there: its line on standard error and on screen, and status 2 when
+#     Escape ends the program; a whole one ends with status 0.
 #   no_data: started where there is no data/, nor beside the program, the
 #     first line says where it looked and how to start the game; the
 #     loaders' own lines follow.
@@ -44,6 +50,23 @@ run_without_display()
 
 # The tape's first line: a recording has started writing.
 tape_started() { [ -s "$1" ]; }
+
+# tape_frames N KEYS: N lines of a 60 Hz frame holding KEYS.
+tape_frames()
+{
+    local i
+    for ((i = 0; i < $1; i++)); do echo "0.016666666666666666 $2"; done
+}
+
+# The line under the title's planet, where the title screen is black: its
+# white strokes are there ("end of the tape", or the bad line's number).
+tape_end_shown()
+{
+    local brightest
+    brightest=$(import -window "$WINDOW" -crop 640x40+320+655 png:- 2>/dev/null |
+        convert - -format '%[fx:maxima]' info: 2>/dev/null)
+    awk -v m="$brightest" 'BEGIN { exit !(m > 0.9) }'
+}
 
 case $case_name in
 usage)
@@ -144,6 +167,15 @@ empty_tapes)
     run_exit 2 "a hostile tape" --play hostile.tape
     grep -q $'\e' "$E2E_DIR/err" && fail "the tape's escape bytes reached stderr raw"
     grep -q "line 2: " "$E2E_DIR/err" || fail "the hostile line is not named: $(cat -v "$E2E_DIR/err")"
+    # A hostile name is shown escaped too, missing or refused.
+    hostile=$'\e]0;owned\a.tape'
+    run_exit 2 "a missing tape with a hostile name" --play "$hostile"
+    [ "$(cat "$E2E_DIR/err")" = "tethrix: cannot open '\x1b]0;owned\x07.tape': No such file or directory" ] ||
+        fail "the missing hostile name: $(cat -v "$E2E_DIR/err")"
+    cp "$E2E_DIR/empty.tape" "$E2E_DIR/$hostile"
+    run_exit 2 "an existing tape with a hostile name" --record "$hostile"
+    [ "$(cat "$E2E_DIR/err")" = "tethrix: '\x1b]0;owned\x07.tape' exists already; --force replaces it" ] ||
+        fail "the existing hostile name: $(cat -v "$E2E_DIR/err")"
     head -c 100000 /dev/zero >"$E2E_DIR/zero.tape"
     run_exit 2 "a tape without line ends" --play zero.tape
     grep -q "line 1: longer than 4096 bytes" "$E2E_DIR/err" || fail "zero.tape: $(cat -v "$E2E_DIR/err")"
@@ -171,6 +203,63 @@ long_frame_escape | long_frame_sigterm)
     wait_exit
     [ "$GAME_STATUS" -eq 0 ] || fail "the play ended with status $GAME_STATUS"
     [ $((SECONDS - started)) -le 20 ] || fail "the play took $((SECONDS - started)) s to end"
+    ;;
+
+long_steps_sigterm)
+    # Play starts (z, in the frame that shows play first), then a frame of a
+    # day: 5.3 million fixed steps in one call.
+    {
+        tape_frames 60 -
+        tape_frames 1 z
+        echo "86400 -"
+        tape_frames 10 -
+    } >"$E2E_DIR/steps.tape"
+    GAME_ARGS=(--play steps.tape)
+    start_game
+    # The play screen is shown (the planet is gone): the frame after it is
+    # the long one, which runs for many seconds right after this swap.
+    in_play() { near "$(window_pixel 560 300)" "0 0 0" 8; }
+    wait_until "play to start" in_play
+    started=$EPOCHREALTIME
+    kill -TERM "$GAME_PID"
+    wait_exit
+    took=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }')
+    note "SIGTERM ended the busy game in $took s"
+    [ "$GAME_STATUS" -eq 0 ] || fail "SIGTERM ended the busy game with status $GAME_STATUS"
+    # A second to end, and as much again for a busy machine.
+    awk -v t="$took" 'BEGIN { exit !(t <= 2.5) }' || fail "SIGTERM took $took s to end the busy game"
+    ;;
+
+pipe)
+    mkfifo "$E2E_DIR/pipe.tape"
+    # play_pipe NAME LINES...: plays the lines written into the pipe by a
+    # writer in the background, keeps the pixels of the line under the
+    # picture once it is shown (in NAME.rgb), and ends it with Escape.
+    play_pipe()
+    {
+        local name=$1
+        shift
+        printf '%s\n' "$@" >"$E2E_DIR/pipe.tape" &
+        local writer=$!
+        GAME_ARGS=(--play pipe.tape)
+        start_game
+        wait_until "the end of the tape" tape_end_shown
+        import -window "$WINDOW" -crop 640x40+320+655 rgb:"$E2E_DIR/$name.rgb" 2>/dev/null
+        game_running || fail "the program ended with the tape"
+        quit_game
+        wait "$writer"
+    }
+    mapfile -t good < <(tape_frames 61 -)
+    play_pipe whole "${good[@]}"
+    [ "$GAME_STATUS" -eq 0 ] || fail "a whole tape from a pipe ended with status $GAME_STATUS"
+    grep -q '^tethrix' "$E2E_DIR/stderr" && fail "a whole tape from a pipe said: $(cat -v "$E2E_DIR/stderr")"
+    play_pipe broken "${good[@]}" "0.01 jump" "${good[@]}"
+    [ "$GAME_STATUS" -eq 2 ] || fail "a broken tape from a pipe ended with status $GAME_STATUS"
+    [ "$(grep '^tethrix' "$E2E_DIR/stderr")" = "tethrix: pipe.tape: line 62: unknown button in 'jump'" ] ||
+        fail "the bad line was said as: $(cat -v "$E2E_DIR/stderr")"
+    # On screen the broken tape's line is not "end of the tape".
+    cmp -s "$E2E_DIR/whole.rgb" "$E2E_DIR/broken.rgb" &&
+        fail "the broken tape shows the same line as a whole one"
     ;;
 
 no_data)

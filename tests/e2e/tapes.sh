@@ -4,7 +4,11 @@
 #     with its comment line and that tethrix-replay runs to the end; when a
 #     second build's driver is given (the i386 one), it prints the very same
 #     lines. Recording never replaces a file unless --force is given; a full
-#     disk stops the recording with one line while the game goes on.
+#     disk stops the recording with one line while the game goes on. A
+#     recording ended by SIGTERM (closing the window) is whole and replays.
+#     On each recorded tape, tethrix-replay --last prints exactly the last
+#     lines of the full output (ended by Escape, by SIGTERM, and, in the kill
+#     case, by the tape's own end).
 #   kill: the recording game killed with SIGKILL has every frame it showed
 #     on disk (lines reach the file one by one: each look at the file while it
 #     records finds whole lines only); tethrix-replay plays what is there, to
@@ -60,6 +64,18 @@ tape_end_shown()
         convert - -format '%[fx:maxima]' info: 2>/dev/null)
     awk -v m="$brightest" 'BEGIN { exit !(m > 0.9) }'
 }
+# last_is_tail TAPE FULL_OUTPUT: tethrix-replay --last on TAPE prints the
+# last lines of the full run's output.
+last_is_tail()
+{
+    local last lines
+    last=$(cd "$E2E_DIR" && "$REPLAY" --last "$1") || fail "tethrix-replay --last failed on $1"
+    lines=$(printf '%s\n' "$last" | wc -l)
+    [ "$last" = "$(tail -n "$lines" "$2")" ] ||
+        fail "--last on $(basename "$1") said '$last', the full run ends with '$(tail -n "$lines" "$2")'"
+    note "--last on $(basename "$1") prints the full run's last $lines lines"
+}
+
 # tape_holds PATTERN: a frame line on the recorded tape matches PATTERN.
 tape_holds() { grep -q "$1" "$tape"; }
 
@@ -94,6 +110,7 @@ record)
         fail "the replay ran another number of frames than the tape holds"
     grep -q '^play jump$' "$E2E_DIR/replay.out" || fail "the replayed run never jumped"
     grep -q ' mode 1 ' "$E2E_DIR/replay.out" || fail "the replayed run never left the title"
+    last_is_tail "$tape" "$E2E_DIR/replay.out"
     if [ -n "$other_build" ]; then
         other="$other_build"/tethrix-replay
         [ -x "$other" ] || fail "no tethrix-replay in $other_build"
@@ -113,6 +130,21 @@ record)
     quit_game
     [ "$GAME_STATUS" -eq 0 ] || fail "the forced recording ended with $GAME_STATUS"
     [ "$(grep -vc '^#' "$tape")" -lt "$frames" ] || fail "--force did not replace the tape"
+
+    # SIGTERM, as closing the window: status 0, the tape whole, and --last
+    # agrees with the full run.
+    GAME_ARGS=(--record "$tape" --force)
+    start_game
+    hold z "the jump sound" captured_clip "$E2E_DIR/data/jump.wav"
+    kill -TERM "$GAME_PID"
+    wait_exit
+    [ "$GAME_STATUS" -eq 0 ] || fail "SIGTERM ended the recording with status $GAME_STATUS"
+    [ "$(tail -c 1 "$tape" | od -An -c | tr -d ' ')" = '\n' ] || fail "the tape ends inside a line"
+    frames=$(grep -vc '^#' "$tape")
+    replay "$REPLAY" "$tape" >"$E2E_DIR/replay.out" 2>&1 || fail "tethrix-replay failed on the tape"
+    [ "$(grep -c '^frame ' "$E2E_DIR/replay.out")" -eq "$frames" ] ||
+        fail "the replay of the tape ended by SIGTERM ran another number of frames than its $frames"
+    last_is_tail "$tape" "$E2E_DIR/replay.out"
 
     # A full disk: one line, the recording stops, the game plays on.
     [ -c /dev/full ] || fail "/dev/full is not the full device on this machine (it was replaced)"
@@ -166,6 +198,7 @@ kill)
     grep -q '^play pickup_heart$' "$E2E_DIR/replay.out" ||
         fail "the $frames frames on disk do not reach the heart pickup that was on screen"
     note "the $frames frames on disk replay to the heart pickup"
+    last_is_tail "$E2E_DIR/played.tape" "$E2E_DIR/replay.out"
     ;;
 
 play)

@@ -8,8 +8,8 @@
 #   data/pickup_heart.wav    a directory
 #   data/jump.wav            a header whose RIFF size lies
 # Each is reported with the loaders' exact lines (two per picture on
-# standard error; the WAV reader's line on standard output and one line per
-# sound on standard error), and the game plays on: it keeps running, z
+# standard error; the WAV reader's line on standard output, without colour
+# since it is not a terminal, and one line per sound on standard error), and the game plays on: it keeps running, z
 # starts play, a jump asks for the empty jump sound and is refused with its
 # line, no OpenGL error appears, and Escape ends it with status 0.
 # Then once more with the data files whole but for data/planet.png, a picture
@@ -18,9 +18,11 @@
 # and the program's peak resident memory stays within 24 MiB of the first
 # run's (96 MiB under AddressSanitizer, whose quarantine moves the peaks; the
 # data is refused before the memory is taken).
-# Usage: damaged-data.sh TETHRIX
+# Usage: damaged-data.sh TETHRIX [address]
+#   "address": the program is built with AddressSanitizer (the build says so).
 source "$(dirname "$0")/lib.sh"
 rb_init "$1"
+sanitizer=${2:-}
 data=$RB_DIR/data
 
 # patch FILE OFFSET BYTES: overwrites bytes in place (BYTES as printf escapes).
@@ -54,10 +56,9 @@ Failed to load audio: 'data/jump.wav'"
 # The reader's lines, with the pending errno's text left open: one for the
 # directory (refused before anything is read; which check and words it uses
 # is the reader's own business) and the exact one for the lying size.
-red_err=$'\033\\[0;31mERR:\033\\[0m'
 expected_stdout=(
-    "^$red_err \\(loadwav\\.cpp:[0-9]+: errno: [^)]*\\) .+!\$"
-    "^$red_err \\(loadwav\\.cpp:41: errno: [^)]*\\) Invalid chunk_size '4096' where '$((jump_size - 8))' was expected!\$"
+    "^ERR: \\(loadwav\\.cpp:[0-9]+: errno: [^)]*\\) .+!\$"
+    "^ERR: \\(loadwav\\.cpp:41: errno: [^)]*\\) Invalid chunk_size '4096' where '$((jump_size - 8))' was expected!\$"
 )
 
 load_lines_seen()
@@ -140,11 +141,11 @@ got=$(grep -v '^Failed to open audio' "$RB_DIR/stderr")
 [ "$got" = "$expected_stderr" ] || fail "stderr is not the planet's two lines: $got"
 peak_kb=$(vm_peak_kb)
 note "peak resident memory: $((peak_kb / 1024)) MiB, $((first_peak_kb / 1024)) MiB in the first run"
-# Under AddressSanitizer (tools/check/sanitize.sh sets ASAN_OPTIONS) freed
-# blocks wait in its quarantine, so the peaks of two runs part by tens of MiB
-# with the timing alone; a decoder that took the 256 MiB would still pass it.
+# Under AddressSanitizer freed blocks wait in its quarantine, so the peaks of
+# two runs part by tens of MiB with the timing alone; a decoder that took the
+# 256 MiB would still pass it.
 margin_mib=24 # MiB
-[ -n "${ASAN_OPTIONS:-}" ] && margin_mib=96
+[ "$sanitizer" = address ] && margin_mib=96
 [ "$peak_kb" -lt $((first_peak_kb + margin_mib * 1024)) ] ||
     fail "loading the picture took the memory its data inflates to: peak $peak_kb KiB"
 no_gl_errors

@@ -2,9 +2,12 @@
 // record or play (tape.h), start-up, then the frame loop until the game asks
 // to stop (status 0) or the window is closed (status 0, at once). A command
 // line that cannot be used, a tape that cannot be created or played end with
-// status 2 before any window opens; a start-up failure of SDL, the window,
-// the context or a block ends with status 1 (on Windows its message also
-// shows in a dialog, player_messages.h). A sound still playing at the end
+// status 2 before any window opens (a tape from a pipe, checked as it plays,
+// with status 2 at the end once a bad line stopped it); SIGTERM and SIGINT end
+// it within a second with status 0, a tape being recorded whole to its last
+// line (stop_signals.h); a start-up failure of SDL, the window, the context
+// or a block ends with status 1 (on Windows its message also shows in a
+// dialog, player_messages.h). A sound still playing at the end
 // is faded out first (in under 50 ms). Without options it reads no file but
 // data/ (data_folder.h) and no configuration; the tape options read
 // TETHRIX_START_DIRECTORY.
@@ -18,12 +21,20 @@
 #include "shells/desktop/player_messages.h"
 #include "shells/desktop/shell_loop.h"
 #include "shells/desktop/shell_startup.h"
+#include "shells/desktop/stop_signals.h"
 #include "shells/desktop/tape_deck.h"
 #include "shells/shared/start_directory.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+// The status a run ends with: 2 when the tape played turned out to hold a
+// bad line (a pipe, checked as it played), as when it is refused at start.
+static int play_status(const tape_player_t* player)
+{
+    return player->refused ? EXIT_USAGE : 0;
+}
 
 int main(int argc, char** argv)
 {
@@ -65,6 +76,7 @@ int main(int argc, char** argv)
     release_messages(false);
 
     find_data_folder();
+    stop_signals_start();
     const shell_seams_t seams = shell_real_seams();
     if (!shell_startup(&shell, &seams)) {
         tape_finish(&recorder);
@@ -80,11 +92,11 @@ int main(int argc, char** argv)
             // Closing the window: nothing else is released or drawn.
             tape_finish(&recorder);
             shell_fade_out_audio();
-            exit(0);
+            exit(play_status(&player));
         case SHELL_STOP:
             tape_finish(&recorder);
             shell_fade_out_audio();
-            return 0;
+            return play_status(&player);
         case SHELL_CONTINUE:
             break;
         }

@@ -10,6 +10,7 @@
 
 #include <errno.h>
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
 
 f64 shell_monotonic_seconds(const shell_seams_t* seams)
@@ -188,7 +189,8 @@ bool shell_takes_events(const shell_t* shell)
     return shell->recorder == nullptr && shell->player == nullptr;
 }
 
-// The line over the last frame of a tape that has been shown to its end.
+// The line over the last frame of a tape that has been shown to its end, or
+// that stopped at a bad line.
 static void draw_tape_end(shell_t* shell)
 {
     const char* TAPE_END_TEXT = "end of the tape - escape to leave";
@@ -197,9 +199,17 @@ static void draw_tape_end(shell_t* shell)
     const f32 TEXT_THICKNESS = 0.005f; // screen units
     const f32 TEXT_Y = -0.5f;          // screen units, near the bottom edge
     const color_t WHITE = {1.0f, 1.0f, 1.0f, 1.0f};
-    const f32 width = f32(strlen(TAPE_END_TEXT)) * TEXT_ADVANCE;
-    draw_segment_text(&shell->services, TAPE_END_TEXT, -0.5f * width, TEXT_Y, TEXT_ADVANCE,
-                      TEXT_SCALE, TEXT_SCALE, WHITE, TEXT_THICKNESS);
+    const tape_player_t* player = shell->player;
+    char bad_line_text[64];
+    const char* text = TAPE_END_TEXT;
+    if (player->refused) {
+        snprintf(bad_line_text, sizeof(bad_line_text), "bad tape line %llu - escape to leave",
+                 (unsigned long long)player->bad_line);
+        text = bad_line_text;
+    }
+    const f32 width = f32(strlen(text)) * TEXT_ADVANCE;
+    draw_segment_text(&shell->services, text, -0.5f * width, TEXT_Y, TEXT_ADVANCE, TEXT_SCALE,
+                      TEXT_SCALE, WHITE, TEXT_THICKNESS);
 }
 
 // Escape held, or Back and Start held long enough, while a tape plays: the
@@ -246,8 +256,8 @@ static shell_pass_result_t wait_for_frame_time(shell_t* shell, const shell_seams
 // (Escape, or Back and Start held); the game runs the tape's next frame, read
 // from the tape now, with the tape's frame time, and is shown when the tape
 // says. After the last frame (or a line that turned out bad, named on
-// standard error) the picture stays, with a line saying so: the game is drawn
-// again with no time passing and nothing held.
+// standard error and on screen) the picture stays, with a line saying so: the
+// game is drawn again with no time passing and nothing held.
 static shell_pass_result_t run_play_pass(shell_t* shell, const shell_seams_t* seams, f64 now)
 {
     tape_player_t* player = shell->player;
@@ -258,8 +268,15 @@ static shell_pass_result_t run_play_pass(shell_t* shell, const shell_seams_t* se
 
     f64 dt_seconds = 0.0;
     script_frame_t frame = {};
-    const bool has_frame = !player->ended && player->reader != nullptr &&
-                           script_read_frame(player->reader, &frame) == SCRIPT_FRAME;
+    const script_read_t got = player->ended || player->reader == nullptr
+                                  ? SCRIPT_END
+                                  : script_read_frame(player->reader, &frame);
+    if (got == SCRIPT_REFUSED && !player->ended) {
+        // Named on standard error by the reader; shown on screen below.
+        player->refused = true;
+        player->bad_line = player->reader->line_number;
+    }
+    const bool has_frame = got == SCRIPT_FRAME;
     if (has_frame) {
         if (player->next_frame == 0) {
             player->origin = now;

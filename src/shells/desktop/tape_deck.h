@@ -18,8 +18,12 @@
 //    with its line number, as tethrix-replay does. The shell then reads the
 //    tape's frames one at a time as it shows them, at their recorded pace
 //    (shell_loop.cpp), so a long tape takes no more memory than a short one.
-// Main thread only. The records are the caller's; a recorder's file stays
-// open until the recording stops or the process ends.
+//    A tape that cannot be read twice (a pipe) is checked as it plays: a bad
+//    line stops the play where it stands, with its line on standard error
+//    and on screen, and the program then ends with status 2.
+// Main thread only, but for tape_end_for_stop. The records are the caller's;
+// a recorder's file stays open until the recording stops or the process
+// ends. The messages show tape names escaped (api/quote_text.h).
 #pragma once
 
 #include "api/types.h"
@@ -40,6 +44,8 @@ struct tape_player_t {
     script_reader_t* reader; // the tape, checked before start-up; read a frame a pass
     u64 next_frame;          // the frame the next pass runs
     bool ended;              // every frame was shown, or the tape ended the game
+    bool refused;            // a bad line was met while playing (a pipe): status 2 at the end
+    u64 bad_line;            // the refused line's number
     f64 origin;              // s, monotonic clock: when the first frame was shown
     f64 tape_seconds;        // s, the tape's time of the frame being shown
     f64 next_deadline;       // s, monotonic clock: when the frame being drawn is due
@@ -61,6 +67,14 @@ void tape_finish(tape_recorder_t* recorder);
 // Opens and checks the tape at `path` for playing; false after printing why
 // it cannot be played.
 bool tape_open(script_reader_t* reader, const char* path);
+
+// Ends the recording in progress, if any, from any thread, when the process
+// is about to end without the main thread's help (stop_signals.h): waits at
+// most `wait_seconds` for a line being written, then leaves the tape whole to
+// its last flushed line, or removes it when it holds no frame (as
+// tape_finish does). Takes the recording's lock and keeps it: the caller ends
+// the process right after. Never touches the recorder's stream.
+void tape_end_for_stop(f64 wait_seconds);
 
 // Takes the advisory lock of a tape being recorded, without waiting; false
 // when another process holds it. The lock goes with the descriptor.

@@ -11,8 +11,8 @@
 #include "api/game.h"
 #include "game/game_frame.h"
 #include "game/game_state.h"
-#include "render/segment_font.h"
 #include "game/state_hash.h"
+#include "render/segment_font.h"
 #include "tape/buttons.h"
 #include "tape/tape.h"
 #include "tape/tape_header.h"
@@ -48,11 +48,14 @@ struct player_t {
     script_frame_t current; // the frame to show next
     bool has_next;          // `next` holds the frame after it
     script_frame_t next;
-    // The hash of what the tape's last frame submits, as tethrix-replay
-    // makes it: only that frame hashes.
+    bool has_after_next; // `after_next` holds the frame after `next`
+    script_frame_t after_next;
+    // The hash of what the tape's last two frames submit, as tethrix-replay
+    // --last makes it: only those frames hash.
     bool hashing;
     u64 hash;
     u32 command_count;
+    char before_last_line[FRAME_LINE_SIZE]; // the line of the frame before the last
     char last_lines[LAST_LINES_SIZE];
 };
 
@@ -129,6 +132,7 @@ bool show_next_frame()
 {
     const script_frame_t frame = player.current;
     const bool final_frame = !player.has_next;
+    const bool before_final = player.has_next && !player.has_after_next;
     const u32 frame_number = player.frames_played + 1;
     apply_held_buttons(host->input, *host->applied_held, frame.held);
     *host->applied_held = frame.held;
@@ -137,7 +141,7 @@ bool show_next_frame()
     // As tethrix-replay counts them: steps run only in play.
     const u32 steps =
         state->mode == MODE_PLAYING ? steps_in_frame(state->step_accumulator, frame.dt_seconds) : 0;
-    player.hashing = final_frame;
+    player.hashing = final_frame || before_final;
     player.hash = FNV_OFFSET_BASIS;
     player.command_count = 0;
     const bool going = game_update_and_render(host->game_memory, GAME_MEMORY_SIZE, frame.dt_seconds,
@@ -145,12 +149,12 @@ bool show_next_frame()
     player.hashing = false;
     player.frames_played = frame_number;
     if (!going) {
-        // The run on the tape quit here: its last picture stays.
+        // The run on the tape quit here: its last picture stays. The game's
+        // end prints no line of its frame: the full run ends with the line
+        // of the frame before it, then quit.
         if (final_frame) {
-            format_frame_line(player.last_lines, sizeof(player.last_lines), frame_number, steps,
-                              player.command_count, player.hash, state);
-            strncat(player.last_lines, "quit\n",
-                    sizeof(player.last_lines) - strlen(player.last_lines) - 1);
+            snprintf(player.last_lines, sizeof(player.last_lines), "%squit\n",
+                     player.before_last_line);
         } else {
             snprintf(player.last_lines, sizeof(player.last_lines),
                      "quit at frame %u, before the end of the script\n", frame_number);
@@ -166,8 +170,15 @@ bool show_next_frame()
         end_tape();
         return false;
     }
+    if (before_final) {
+        format_frame_line(player.before_last_line, sizeof(player.before_last_line), frame_number,
+                          steps, player.command_count, player.hash, state);
+    }
     player.current = player.next;
-    player.has_next = script_read_frame(&reader, &player.next) == SCRIPT_FRAME;
+    player.next = player.after_next;
+    player.has_next = player.has_after_next;
+    player.has_after_next =
+        player.has_next && script_read_frame(&reader, &player.after_next) == SCRIPT_FRAME;
     return true;
 }
 
@@ -317,6 +328,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE i32 web_tape_play(const char* name)
         return 0;
     }
     player.has_next = script_read_frame(&reader, &player.next) == SCRIPT_FRAME;
+    player.has_after_next =
+        player.has_next && script_read_frame(&reader, &player.after_next) == SCRIPT_FRAME;
     host->restart_game();
     return 1;
 }

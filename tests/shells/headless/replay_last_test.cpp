@@ -1,11 +1,15 @@
 // tethrix-replay's --last and its reading of long scripts: --last prints
-// exactly the full run's last frame line (and "quit" when the game ends at
-// the script's last frame, or where it ended when that came earlier); usage
-// errors are two lines in the GNU form; and a script of a million lines takes
-// no more memory than a short one, since it is read a line at a time.
+// exactly the full run's last lines (its last frame line, and "quit" when the
+// game ends at the script's last frame, or where it ended when that came
+// earlier); usage errors are two lines in the GNU form, --version its name
+// and version; a script from a named pipe is checked as it runs, and a bad
+// line there ends the run with status 2 after the frames before it; names
+// are shown escaped; and a script of a million lines takes no more memory
+// than a short one, since it is read a line at a time.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -82,15 +86,33 @@ TEST(ReplayLast, PrintsTheLastLineOfTheFullRun)
     EXPECT_EQ(last.out.rfind("frame 403 ", 0), 0u) << last.out;
 }
 
+// The last `count` lines of `text`.
+std::string last_lines_of(const std::string& text, int count)
+{
+    size_t start = text.size() > 0 && text.back() == '\n' ? text.size() - 1 : text.size();
+    for (int i = 0; i < count && start != std::string::npos && start > 0; ++i) {
+        start = text.rfind('\n', start - 1);
+    }
+    return start == std::string::npos ? text : text.substr(start + 1);
+}
+
 TEST(ReplayLast, SaysWhereTheGameEnded)
 {
     const std::string start = "0.016666668 -\n0.016666668 z\n0.016666668 -\n0.016666668 escape\n";
-    // Ending at the script's last frame: that frame's line, then quit.
+    // Ending at the script's last frame, as every tape the game records
+    // with Escape: the full run's last two lines, the line of the frame
+    // before Escape and quit.
     scratch_script_t at_end(start);
+    const run_t full = run_replay(at_end.path);
     const run_t quit_at_end = run_replay(std::string("--last ") + at_end.path);
     EXPECT_EQ(quit_at_end.status, 0);
-    EXPECT_EQ(quit_at_end.out.rfind("frame 4 mode ", 0), 0u) << quit_at_end.out;
+    EXPECT_EQ(quit_at_end.out.rfind("frame 3 mode ", 0), 0u) << quit_at_end.out;
+    EXPECT_EQ(quit_at_end.out, last_lines_of(full.out, 2));
     EXPECT_EQ(quit_at_end.out.substr(quit_at_end.out.find('\n') + 1), "quit\n");
+    // Escape in the only frame: quit alone, in both.
+    scratch_script_t only_escape("0.016666668 escape\n");
+    EXPECT_EQ(run_replay(only_escape.path).out, "quit\n");
+    EXPECT_EQ(run_replay(std::string("--last ") + only_escape.path).out, "quit\n");
     // Ending before it: where.
     scratch_script_t early(start + "0.016666668 -\n0.016666668 -\n");
     const run_t quit_early = run_replay(std::string("--last ") + early.path);
@@ -119,6 +141,98 @@ TEST(ReplayLast, UsageErrorsAreTwoLinesInTheGnuForm)
     const run_t help = run_replay("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: tethrix-replay [--last] SCRIPT\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
+    const run_t version = run_replay("--version", true);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "tethrix-replay " TETHRIX_VERSION "\n");
+}
+
+// A scratch directory for named pipes and odd names, removed with its files.
+struct scratch_dir_t {
+    char path[64] = "/tmp/tethrix-replay-dir-XXXXXX";
+    scratch_dir_t()
+    {
+        EXPECT_NE(mkdtemp(path), nullptr);
+    }
+    std::string file(const std::string& name) const
+    {
+        return std::string(path) + "/" + name;
+    }
+    ~scratch_dir_t()
+    {
+        const std::string command = std::string("rm -rf '") + path + "'";
+        EXPECT_EQ(system(command.c_str()), 0);
+    }
+};
+
+// Runs the driver on a named pipe that a child process fills with `content`
+// (the driver cannot read it twice, so it checks each line as it runs).
+run_t run_on_pipe(const scratch_dir_t& dir, const std::string& options, const std::string& content)
+{
+    const std::string pipe = dir.file("script.fifo");
+    unlink(pipe.c_str());
+    EXPECT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        FILE* out = fopen(pipe.c_str(), "w");
+        if (out == nullptr) {
+            _exit(1);
+        }
+        fwrite(content.data(), 1, content.size(), out);
+        _exit(fclose(out) == 0 ? 0 : 1);
+    }
+    const run_t run = run_replay(options + " " + pipe, true);
+    int status = 0;
+    EXPECT_EQ(waitpid(writer, &status, 0), writer);
+    return run;
+}
+
+TEST(ReplayPipe, ABadLineEndsTheRunWithStatusTwoAfterTheFramesBeforeIt)
+{
+    scratch_dir_t dir;
+    std::string good;
+    for (int i = 0; i < 61; ++i) {
+        good += "0.016666666666666666 -\n";
+    }
+    const run_t whole = run_on_pipe(dir, "", good);
+    EXPECT_EQ(whole.status, 0) << whole.out;
+    EXPECT_EQ(last_line_of(whole.out).rfind("frame 61 ", 0), 0u) << last_line_of(whole.out);
+
+    const run_t broken = run_on_pipe(dir, "", good + "0.01 jump\n" + good);
+    EXPECT_EQ(broken.status, 2) << last_line_of(broken.out);
+    // Standard error joins the output after the frames that ran.
+    EXPECT_EQ(last_lines_of(broken.out, 2).rfind("frame 61 ", 0), 0u) << broken.out;
+    EXPECT_EQ(last_line_of(broken.out), "tethrix-replay: " + dir.file("script.fifo") +
+                                            ": line 62: unknown button in 'jump'\n");
+    const run_t broken_last = run_on_pipe(dir, "--last", good + "0.01 jump\n");
+    EXPECT_EQ(broken_last.status, 2) << broken_last.out;
+}
+
+TEST(ReplayNames, AScriptNameIsShownEscaped)
+{
+    scratch_dir_t dir;
+    const std::string hostile = dir.file("\033]0;owned\a.script");
+    FILE* file = fopen(hostile.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fputs("0.016666668 -\nnot-a-frame\n", file);
+    fclose(file);
+    const std::string missing = dir.file("\033[2Jmissing.script");
+    const std::string shown_dir = std::string(dir.path) + "/";
+    const struct {
+        std::string path;
+        std::string line;
+    } cases[] = {
+        {hostile,
+         "tethrix-replay: " + shown_dir +
+             "\\x1b]0;owned\\x07.script: line 2: expected DT and KEYS, got 'not-a-frame'\n"},
+        {missing, "tethrix-replay: cannot open '" + shown_dir +
+                      "\\x1b[2Jmissing.script': No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        const run_t run = run_replay("'" + c.path + "'", true);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, c.line);
+    }
 }
 
 // The driver's peak resident memory (KiB) on `path`, with --last.

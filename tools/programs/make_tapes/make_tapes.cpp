@@ -26,19 +26,26 @@
 //
 // Single-threaded. The game memory of --climb is allocated once at start and
 // kept until exit; the game runs on the harness's counting services, which load fixed
-// assets and draw nothing.
+// assets and draw nothing. The game prints lines of its own on standard output
+// (one per hook hit): with --climb the script goes out through a stream of
+// its own, and the game's standard output is sent to the null device, so
+// that nothing but the script reaches the file.
 #include <cerrno>
 #include <cinttypes>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include "api/game.h"
 #include "game/game_state.h"
+#include "harness/service_tables.h"
 #include "tape/buttons.h"
 #include "tape/tape.h"
-#include "harness/service_tables.h"
 
 namespace
 {
@@ -293,6 +300,27 @@ f32 height_of(const game_run_t* run)
     return state->entities[0].position.y;
 }
 
+// The script's own stream: standard output's file, written through a
+// descriptor of its own; the game's printf then goes to the null device.
+// Null (after a line on standard error) when that cannot be arranged.
+FILE* script_stream_apart_from_the_game()
+{
+#ifdef _WIN32
+    const char* NULL_DEVICE = "NUL";
+#else
+    const char* NULL_DEVICE = "/dev/null";
+#endif
+    fflush(stdout);
+    const int fd = dup(fileno(stdout));
+    FILE* script = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (script == nullptr || freopen(NULL_DEVICE, "w", stdout) == nullptr) {
+        fprintf(stderr, "tethrix-make-tapes: cannot keep the game's lines apart: %s\n",
+                strerror(errno));
+        return nullptr;
+    }
+    return script;
+}
+
 bool parse_u64(const char* text, u64 limit, u64* value)
 {
     if (text[0] < '0' || text[0] > '9') {
@@ -335,6 +363,10 @@ int main(int argc, char** argv)
         }
         run.services = counting_services();
     }
+    FILE* out = climb ? script_stream_apart_from_the_game() : stdout;
+    if (out == nullptr) {
+        return 1;
+    }
 
     rng_t rng = {seed};
     writer_t writer = {};
@@ -346,15 +378,15 @@ int main(int argc, char** argv)
     for (frame_t& frame : settle) {
         frame = frame_t{0, STEP_NANOSECONDS};
     }
-    printf("# tethrix-make-tapes%s %" PRIu64 " %" PRIu64 "\n", climb ? " --climb" : "", seed,
-           total);
+    fprintf(out, "# tethrix-make-tapes%s %" PRIu64 " %" PRIu64 "\n", climb ? " --climb" : "", seed,
+            total);
     while (writer.frame < total) {
         u64 room = total - writer.frame;
         stretch += 1;
         if (!climb) {
             u64 count = make_stretch(&rng, &writer, total, room, frames);
             for (u64 f = 0; f < count; ++f) {
-                write_script_frame(stdout, frames[f].nanoseconds, frames[f].keys);
+                write_script_frame(out, frames[f].nanoseconds, frames[f].keys);
             }
             continue;
         }
@@ -386,12 +418,14 @@ int main(int argc, char** argv)
         u64 count = make_stretch(&chosen_rng, &writer, total, room, frames);
         run_frames(&run, frames, count);
         for (u64 f = 0; f < count; ++f) {
-            write_script_frame(stdout, frames[f].nanoseconds, frames[f].keys);
+            write_script_frame(out, frames[f].nanoseconds, frames[f].keys);
         }
     }
-    if (fflush(stdout) != 0 || ferror(stdout)) {
+    const bool written = fflush(out) == 0 && !ferror(out);
+    if (!written) {
         fprintf(stderr, "tethrix-make-tapes: cannot write the script: %s\n", strerror(errno));
-        return 1;
     }
-    return 0;
+    free(save.state);
+    free(run.memory);
+    return written ? 0 : 1;
 }
