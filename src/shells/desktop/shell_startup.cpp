@@ -86,9 +86,15 @@ shell_seams_t shell_real_seams()
     return seams;
 }
 
+// The audio device the mixer plays on; 0 (no device) until it is opened.
+static SDL_AudioDeviceID audio_device = 0;
+
 // The device stream the mixer fills (audio/mixer.h): 48 kHz, 16-bit stereo,
-// 2048-frame buffers. A device that cannot be opened leaves the game silent,
-// not stopped.
+// 2048-frame buffers. No change to that is allowed: where the driver wants
+// another format (WASAPI grants 32-bit float), rate, channel count or buffer
+// size, SDL converts the mixer's stream instead of handing the mixer a buffer
+// it would fill with noise. A device that cannot be opened leaves the game
+// silent, not stopped.
 static void open_audio()
 {
     SDL_AudioSpec desired = {};
@@ -99,18 +105,21 @@ static void open_audio()
     desired.callback = mix_audio;
     desired.userdata = nullptr;
     SDL_AudioSpec obtained = {};
-    if (SDL_OpenAudio(&desired, &obtained) < 0) {
+    const int NO_CHANGES_ALLOWED = 0; // SDL_AUDIO_ALLOW_* flags
+    audio_device = SDL_OpenAudioDevice(nullptr, 0, &desired, &obtained, NO_CHANGES_ALLOWED);
+    if (audio_device == 0) {
         fprintf(stderr, "Failed to open audio: %s\n", SDL_GetError());
     } else if (obtained.format != desired.format) {
         fprintf(stderr, "We didn't get i16 audio format.\n");
     }
-    // Unpaused even after a failed open: it does nothing then.
-    SDL_PauseAudio(0);
+    // Unpaused even after a failed open: device 0 names no device, and SDL
+    // then does nothing.
+    SDL_PauseAudioDevice(audio_device, 0);
 }
 
 void shell_fade_out_audio()
 {
-    if (SDL_GetAudioStatus() != SDL_AUDIO_PLAYING || !fade_out_voices()) {
+    if (SDL_GetAudioDeviceStatus(audio_device) != SDL_AUDIO_PLAYING || !fade_out_voices()) {
         return;
     }
     // The next callback comes within one 2048-frame buffer (42.7 ms); a
