@@ -56,6 +56,9 @@ record()
     capture_start "$capture"
     play_tape "$tape_path" "$@"
     wait_until "the tape's sounds in the recording ($name)" holds_sounds "$TAPE_SOUNDS" "$capture"
+    # What reaches the server says which format the driver asked SDL for.
+    note "$name: the server plays $(pactl list sink-inputs 2>/dev/null |
+        sed -n 's/^[[:space:]]*Sample Specification: //p' | head -n1)"
     quit_game
     [ "$GAME_STATUS" -eq 0 ] || fail "$name: Escape ended the game with status $GAME_STATUS"
     capture_stop
@@ -69,6 +72,8 @@ note "the Linux build through the server"
 record linux "$tape" SDL_AUDIODRIVER=pulseaudio
 linux_dbfs=$(measured loudest_100ms_dbfs)
 [ "$(measured full_scale)" -eq 0 ] || fail "the Linux build: $(measured full_scale) samples at full scale"
+[ "$(measured sounds)" -eq "$TAPE_SOUNDS" ] ||
+    fail "the Linux build: $(measured sounds) sounds recorded, not $TAPE_SOUNDS"
 
 # Each Windows case: its name and the SDL_AUDIODRIVER it sets (none for
 # SDL's default, WASAPI).

@@ -117,7 +117,8 @@ static void open_audio()
     SDL_PauseAudioDevice(audio_device, 0);
 }
 
-void shell_fade_out_audio()
+// Has the mixer fade out a sound that still plays, and waits for that buffer.
+static void fade_out_playing_sound()
 {
     if (SDL_GetAudioDeviceStatus(audio_device) != SDL_AUDIO_PLAYING || !fade_out_voices()) {
         return;
@@ -135,6 +136,18 @@ void shell_fade_out_audio()
         SDL_Delay(POLL_MS);
     }
     SDL_Delay(HAND_OVER_MS);
+}
+
+void shell_fade_out_audio()
+{
+    fade_out_playing_sound();
+#ifdef _WIN32
+    // Under wine with a sound server behind it, a process that ended with its
+    // device open now and then crashed in wine's teardown after its last
+    // frame (SIGSEGV instead of status 0): closing the device first ends
+    // SDL's audio thread and the driver's stream. Device 0 is no device.
+    SDL_CloseAudioDevice(audio_device);
+#endif
 }
 
 // A swap interval that was set is no promise that the swaps wait (wine's
