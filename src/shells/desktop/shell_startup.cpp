@@ -2,12 +2,12 @@
 // shell_startup.h). Main thread, once.
 #include "shells/desktop/shell_startup.h"
 
-#include "audio/mixer.h"
 #include "api/game.h"
+#include "api/type_sizes.h"
+#include "assets/loaders.h"
+#include "audio/mixer.h"
 #include "render/gl_functions.h"
 #include "render/renderer.h"
-#include "assets/loaders.h"
-#include "api/type_sizes.h"
 #include "shells/desktop/data_folder.h"
 #include "shells/desktop/player_messages.h"
 
