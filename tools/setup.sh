@@ -33,6 +33,8 @@ test_packages=(
   xvfb xdotool imagemagick
   # a window manager, for the fullscreen test (without one SDL only pretends)
   openbox
+  # a sound server of the tests' own (null sink) and its recorder, parec
+  pulseaudio pulseaudio-utils
   # sanitizers and fuzzing
   clang-14 libclang-rt-14-dev
   # packaging (CPack reads the program's libraries with file and dpkg-shlibdeps;

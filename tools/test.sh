@@ -115,8 +115,10 @@ test_arm64() {
 # CMAKE_CROSSCOMPILING_EMULATOR; then the real game of the build under Xvfb
 # (tools/check/windows-smoke.sh) and as a player meets it: dialogs, data/
 # beside the program, file names in any letters, pacing
-# (tools/check/windows-player.sh); and a tape it records replayed by the
-# x86-64, the i386 and its own tethrix-replay (tools/check/windows-tapes.sh).
+# (tools/check/windows-player.sh); a tape it records replayed by the
+# x86-64, the i386 and its own tethrix-replay (tools/check/windows-tapes.sh);
+# and its sound through a sound server with each Windows audio driver,
+# against the x86-64 build's (tools/check/windows-sound.sh).
 # The x86-64 determinism tests compare its replays. The build without tests
 # is left out, as for arm64. ---
 test_windows() {
@@ -127,6 +129,8 @@ test_windows() {
     tests/support/with-xvfb.sh tools/check/windows-player.sh build/windows || status=1
     tests/support/with-xvfb.sh tools/check/windows-tapes.sh build/windows build/x86_64 build/i386 ||
         status=1
+    tests/support/with-xvfb.sh tools/check/windows-sound.sh build/windows/tethrix.exe \
+        build/x86_64 || status=1
     return $status
 }
 

@@ -74,7 +74,7 @@ asan() {
 asan_build() {
     echo "== build/asan (address,undefined): the end-to-end suite's programs"
     configure_build build/asan address,undefined --target tethrix --target tethrix-replay \
-        --target e2e_find_clip
+        --target e2e_find_clip --target e2e_loudness
 }
 
 asan_e2e() {

@@ -22,7 +22,7 @@ loop_count=$((2 * cores))
 
 echo "== building (before the load)"
 TETHRIX_BUILD_TESTING=ON TETHRIX_JOBS=$jobs tools/build.sh x86_64 tethrix tethrix-replay \
-    e2e_find_clip >/dev/null || exit 1
+    e2e_find_clip e2e_loudness >/dev/null || exit 1
 TETHRIX_JOBS=$jobs tools/build.sh i386 tethrix-replay >/dev/null || exit 1
 TETHRIX_JOBS=$jobs tools/web.sh build >/dev/null || exit 1
 TETHRIX_JOBS=$jobs tools/check/sanitize.sh asan-build >/dev/null || exit 1

@@ -2,12 +2,12 @@
 // shell_startup.h). Main thread, once.
 #include "shells/desktop/shell_startup.h"
 
-#include "audio/mixer.h"
 #include "api/game.h"
+#include "api/type_sizes.h"
+#include "assets/loaders.h"
+#include "audio/mixer.h"
 #include "render/gl_functions.h"
 #include "render/renderer.h"
-#include "assets/loaders.h"
-#include "api/type_sizes.h"
 #include "shells/desktop/data_folder.h"
 #include "shells/desktop/player_messages.h"
 
@@ -86,9 +86,15 @@ shell_seams_t shell_real_seams()
     return seams;
 }
 
+// The audio device the mixer plays on; 0 (no device) until it is opened.
+static SDL_AudioDeviceID audio_device = 0;
+
 // The device stream the mixer fills (audio/mixer.h): 48 kHz, 16-bit stereo,
-// 2048-frame buffers. A device that cannot be opened leaves the game silent,
-// not stopped.
+// 2048-frame buffers. No change to that is allowed: where the driver wants
+// another format (WASAPI grants 32-bit float), rate, channel count or buffer
+// size, SDL converts the mixer's stream instead of handing the mixer a buffer
+// it would fill with noise. A device that cannot be opened leaves the game
+// silent, not stopped.
 static void open_audio()
 {
     SDL_AudioSpec desired = {};
@@ -99,18 +105,22 @@ static void open_audio()
     desired.callback = mix_audio;
     desired.userdata = nullptr;
     SDL_AudioSpec obtained = {};
-    if (SDL_OpenAudio(&desired, &obtained) < 0) {
+    const int NO_CHANGES_ALLOWED = 0; // SDL_AUDIO_ALLOW_* flags
+    audio_device = SDL_OpenAudioDevice(nullptr, 0, &desired, &obtained, NO_CHANGES_ALLOWED);
+    if (audio_device == 0) {
         fprintf(stderr, "Failed to open audio: %s\n", SDL_GetError());
     } else if (obtained.format != desired.format) {
         fprintf(stderr, "We didn't get i16 audio format.\n");
     }
-    // Unpaused even after a failed open: it does nothing then.
-    SDL_PauseAudio(0);
+    // Unpaused even after a failed open: device 0 names no device, and SDL
+    // then does nothing.
+    SDL_PauseAudioDevice(audio_device, 0);
 }
 
-void shell_fade_out_audio()
+// Has the mixer fade out a sound that still plays, and waits for that buffer.
+static void fade_out_playing_sound()
 {
-    if (SDL_GetAudioStatus() != SDL_AUDIO_PLAYING || !fade_out_voices()) {
+    if (SDL_GetAudioDeviceStatus(audio_device) != SDL_AUDIO_PLAYING || !fade_out_voices()) {
         return;
     }
     // The next callback comes within one 2048-frame buffer (42.7 ms); a
@@ -126,6 +136,18 @@ void shell_fade_out_audio()
         SDL_Delay(POLL_MS);
     }
     SDL_Delay(HAND_OVER_MS);
+}
+
+void shell_fade_out_audio()
+{
+    fade_out_playing_sound();
+#ifdef _WIN32
+    // Under wine with a sound server behind it, a process that ended with its
+    // device open now and then crashed in wine's teardown after its last
+    // frame (SIGSEGV instead of status 0): closing the device first ends
+    // SDL's audio thread and the driver's stream. Device 0 is no device.
+    SDL_CloseAudioDevice(audio_device);
+#endif
 }
 
 // A swap interval that was set is no promise that the swaps wait (wine's

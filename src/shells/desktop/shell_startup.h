@@ -21,5 +21,6 @@ bool shell_startup(shell_t* shell, const shell_seams_t* seams);
 // sound still plays on the open audio device, has the mixer fade it out in
 // the next device buffer and waits for that buffer, so that the stream ends
 // in silence instead of mid-wave; the wait is bounded at under 50 ms, and
-// there is none when nothing plays or there is no device.
+// there is none when nothing plays or there is no device. The Windows build
+// then closes the device; the Linux builds leave it to the process's end.
 void shell_fade_out_audio();
