@@ -972,12 +972,13 @@ async function frameCost(browser, server) {
 }
 
 // With the browser's frame-rate limit off, the rates of the title and of
-// play against the bare page's, in a browser of their own: what the page
-// costs beyond its drawing (goal: play at UNLIMITED_GOAL of the bare page).
-// A figure, printed: it moves with the machine's load.
+// play against the bare page's, in a browser of their own, on the smaller
+// canvas (software WebGL burns every core it gets at these rates): what the
+// page costs beyond its drawing (goal: play at UNLIMITED_GOAL of the bare
+// page). A figure, printed: it moves with the machine's load.
 const UNLIMITED_ARGS = ["--disable-frame-rate-limit", "--disable-gpu-vsync"];
 const UNLIMITED_GOAL = 0.4; // of the bare page's unlimited rate, in play
-const UNLIMITED_ROUNDS = 2; // measures of each page, the best kept
+const UNLIMITED_ROUNDS = 1; // measures of each page, the best kept
 
 async function unlimitedRates(server) {
   const browser = await puppeteer.launch({
@@ -994,8 +995,8 @@ async function unlimitedRates(server) {
   };
   const measureBare = async () => {
     const bare = await browser.newPage();
-    await bare.setViewport({ width: WIDTH, height: HEIGHT });
-    await bare.setContent(barePage(WIDTH, HEIGHT));
+    await bare.setViewport({ width: SMALL_WIDTH, height: SMALL_HEIGHT });
+    await bare.setContent(barePage(SMALL_WIDTH, SMALL_HEIGHT));
     await waitUntil("the bare page's frames", () => bare.evaluate(() => window.frameCost.frames > 10));
     const rate = await best(bare);
     await bare.close();
@@ -1003,12 +1004,12 @@ async function unlimitedRates(server) {
   };
   try {
     let bareRate = await measureBare();
-    const page = await openGame(browser, server, WIDTH, HEIGHT, countWebGLCalls);
-    const [planetX, planetY] = at(-0.125, 0.09375);
+    const page = await openGame(browser, server, SMALL_WIDTH, SMALL_HEIGHT, countWebGLCalls);
+    const [planetX, planetY] = atSmall(-0.125, 0.09375);
     await waitUntil("the title screen", async () =>
       !near(pixel(await canvasShot(page), planetX, planetY), BLACK, 8));
     const title = await best(page);
-    const [strokeX, strokeY] = at(-0.5, 0.2); // the title's first stroke, white until play
+    const [strokeX, strokeY] = atSmall(-0.5, 0.2); // the title's first stroke, white until play
     await holdUntil(page, "z", "play to start", async () =>
       !near(pixel(await canvasShot(page), strokeX, strokeY), WHITE, 60));
     const play = await best(page);
