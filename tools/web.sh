@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # The browser build of Tethrix, with Debian's Emscripten.
-# Usage: tools/web.sh build | serve [PORT] | bench
+# Usage: tools/web.sh build | serve [PORT] | bench | stamp DIR
 #   build  compiles the game, the renderer, the mixer and the services under
 #          the browser shell (src/shells/web/) in build/wasm, with the replay driver for
 #          Node beside them, and writes build/web: the page, its script and
-#          style, the module (tethrix.js, tethrix.wasm) and data/, a folder
-#          that any static file server can serve as it is
+#          style, its sound worklet, manifest, icons and service worker, the
+#          module (tethrix.js, tethrix.wasm) and data/, a folder that any
+#          static file server can serve as it is
 #   serve  builds, then serves build/web on 127.0.0.1, port PORT (default
 #          8080; 0 takes a free one), prints the address and runs until
 #          Ctrl+C
 #   bench  times the game frame of the benchmarks in WebAssembly under Node
 #          (tethrix-frame-time of build/wasm) beside the native one: the
 #          x86-64 build's BM_GameFrame/0 and its tethrix-frame-time
+#   stamp  writes into DIR/service-worker.js the names of DIR's other files
+#          and a hash of them all, the version of the build that it keeps for
+#          offline play (build does it; again after DIR's files changed)
 # TETHRIX_JOBS sets the build's parallelism (default: the number of cores).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -39,8 +43,12 @@ build() {
 assemble() {
     rm -rf "$site"
     mkdir -p "$site/data"
-    cp src/shells/web/page/index.html src/shells/web/page/page.js src/shells/web/page/tapes.js src/shells/web/page/page.css "$site/"
-    cp tools/packaging/icons/tethrix-64.png "$site/icon.png"
+    local page=src/shells/web/page icons=tools/packaging/icons
+    cp "$page/index.html" "$page/page.js" "$page/tapes.js" "$page/page.css" \
+        "$page/sound-worklet.js" "$page/manifest.webmanifest" "$page/service-worker.js" "$site/"
+    cp "$icons/tethrix-64.png" "$site/icon.png"
+    cp "$icons/tethrix-192.png" "$site/icon-192.png"
+    cp "$icons/tethrix-512.png" "$site/icon-512.png"
     cp "$wasm/src/shells/web/tethrix.js" "$wasm/src/shells/web/tethrix.wasm" "$site/"
     local file
     for file in data/*; do
@@ -48,8 +56,31 @@ assemble() {
         cp "$file" "$site/data/"
         basename "$file" >>"$site/data/list.txt"
     done
+    stamp "$site"
     find "$site" -type f -printf '%s\n' | awk -v site="$site" \
         '{ bytes += $1; files += 1 } END { printf "== %s: %d bytes (%.2f MiB) in %d files\n", site, bytes, bytes / 1048576, files }'
+}
+
+# The service worker of the served folder DIR learns its build: FILES, the
+# names of every other file (and "./", the page as a visit asks for it), and
+# VERSION, a hash of their names and bytes, so that any change of a file
+# makes another worker, which the browser installs in place of the old one.
+stamp() {
+    local dir=$1 worker=$1/service-worker.js
+    [ -f "$worker" ] || { echo "no service worker in $dir" >&2; return 1; }
+    local files
+    files=$(cd "$dir" && find . -type f ! -path ./service-worker.js -printf '%P\n' | LC_ALL=C sort)
+    # The names go into a script: only plain ones.
+    if grep -qv '^[A-Za-z0-9._/-]*$' <<<"$files"; then
+        echo "a file name in $dir is not plain enough for the service worker" >&2
+        return 1
+    fi
+    local version list
+    version=$(cd "$dir" && xargs sha256sum <<<"$files" | sha256sum | cut -c1-16)
+    list=$(awk 'BEGIN { printf "\"./\"" } { printf ", \"%s\"", $0 }' <<<"$files")
+    sed -i -e "s|^const VERSION = .*|const VERSION = \"$version\";|" \
+        -e "s|^const FILES = .*|const FILES = [$list];|" "$worker"
+    echo "== $worker: version $version"
 }
 
 case "${1:-}" in
@@ -80,8 +111,12 @@ bench)
     awk -v n="${native_timer%% *}" -v w="${wasm_timer%% *}" \
         'BEGIN { printf "WebAssembly / native: %.2f\n", w / n }'
     ;;
+stamp)
+    [ $# -eq 2 ] || { echo "usage: tools/web.sh stamp DIR" >&2; exit 2; }
+    stamp "$2"
+    ;;
 *)
-    echo "usage: tools/web.sh build | serve [PORT] | bench" >&2
+    echo "usage: tools/web.sh build | serve [PORT] | bench | stamp DIR" >&2
     exit 2
     ;;
 esac

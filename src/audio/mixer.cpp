@@ -147,6 +147,27 @@ void reset_voices(void)
     fade_state.store(FADE_NONE, std::memory_order_release);
 }
 
+void voices_save(voice_table_t* table)
+{
+    for (i32 i = 0; i < VOICE_COUNT; ++i) {
+        const sound_voice_t* voice = &voices[i];
+        table->voices[i] =
+            voice_copy_t{voice->position, voice->sound.load(std::memory_order_acquire),
+                         voice->sample_count, voice->samples};
+    }
+}
+
+void voices_restore(const voice_table_t* table)
+{
+    for (i32 i = 0; i < VOICE_COUNT; ++i) {
+        const voice_copy_t* copy = &table->voices[i];
+        voices[i].position = copy->position;
+        voices[i].sample_count = copy->sample_count;
+        voices[i].samples = copy->samples;
+        voices[i].sound.store(copy->sound, std::memory_order_release);
+    }
+}
+
 voice_view_t inspect_voice(i32 index)
 {
     const sound_voice_t* voice = &voices[index];

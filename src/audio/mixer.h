@@ -59,6 +59,23 @@ bool voices_faded_out(void);
 // forgets a fade.
 void reset_voices(void);
 
+// The voice table as plain values, for a shell that mixes ahead of what its
+// device has played and may mix a stretch again from an earlier point (the
+// browser's, where the page's one thread runs both play_sound and
+// mix_audio): voices_save copies the table out, voices_restore puts a copy
+// back. Only while no callback runs. A fade asked for is not part of it.
+struct voice_copy_t {
+    u32 position;
+    const loaded_sound_t* sound; // nullptr when free
+    u32 sample_count;
+    const i16* samples;
+};
+struct voice_table_t {
+    voice_copy_t voices[VOICE_COUNT];
+};
+void voices_save(voice_table_t* table);
+void voices_restore(const voice_table_t* table);
+
 // A voice as it stands, for tests: its position and its clip (nullptr if free).
 struct voice_view_t {
     u32 position;

@@ -39,7 +39,9 @@ TEST(AssetsGenerator, RemakesTheCommittedFilesByteForByte)
         "data/pickup_heart.wav",
         "tools/packaging/icons/tethrix-64.png",
         "tools/packaging/icons/tethrix-128.png",
+        "tools/packaging/icons/tethrix-192.png",
         "tools/packaging/icons/tethrix-256.png",
+        "tools/packaging/icons/tethrix-512.png",
     };
     for (const char* file : files) {
         std::vector<char> made = file_bytes(dir.path + "/" + file);

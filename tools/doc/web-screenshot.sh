@@ -22,9 +22,9 @@ done
 bytes() { cat "$@" | wc -c; }
 wasm=$(bytes "$site/tethrix.wasm")
 js=$(bytes "$site/tethrix.js")
-page=$(bytes "$site/index.html" "$site/page.js" "$site/page.css" "$site/icon.png")
 data=$(bytes "$site"/data/*)
-total=$((wasm + js + page + data))
+total=$(find "$site" -type f -printf '%s\n' | awk '{ bytes += $1 } END { print bytes }')
+page=$((total - wasm - js - data))
 sizes=$(mktemp)
 trap 'rm -f "$sizes"' EXIT
 awk -v total="$total" -v wasm="$wasm" -v js="$js" -v page="$page" -v data="$data" '
@@ -36,7 +36,7 @@ awk -v total="$total" -v wasm="$wasm" -v js="$js" -v page="$page" -v data="$data
     }
     BEGIN {
         printf "The served folder holds %s bytes (%.2f MiB, goal under 1 MiB): the module %s bytes\n", n(total), total / 1048576, n(wasm)
-        printf "of WebAssembly and %s of JavaScript, the page %s (with its icon), `data/` %s.\n", n(js), n(page), n(data)
+        printf "of WebAssembly and %s of JavaScript, the page %s (with its scripts, worklet, service worker,\nmanifest and icons), `data/` %s.\n", n(js), n(page), n(data)
     }' >"$sizes"
 tools/doc/replace-between-markers.sh docs/web.md '<!-- web-sizes:begin -->' '<!-- web-sizes:end -->' "$sizes"
 cat "$sizes"

@@ -28,11 +28,17 @@
 // sounds, and the page says how to play again; so does a lost WebGL context,
 // since the pictures would have to be uploaded again.
 //
-// Sound: the page's Web Audio node (page.js) calls web_mix_audio for each
-// 2048-frame buffer, which is the real mixer callback on the page's one
-// thread. Until the player's first key press, click or touch the page has no
-// audio node and the game plays silently: what it plays meanwhile is dropped
-// after each frame, not kept to sound all at once when the node starts
+// Sound: the real mixer runs on the page's one thread, ahead of the output.
+// The page's audio worklet (page.js, sound-worklet.js) plays from a queue
+// of its own on the browser's audio thread; the page hands it what
+// web_sound_feed mixed (sound_ahead.h): a lead of SOUND_LEAD_FRAMES past what
+// the worklet has played, so that a busy page thread does not stop the
+// sound, and a clip that the game starts sounds a margin past the worklet's
+// position, not behind the lead. Where the browser has no audio worklet, a
+// ScriptProcessorNode calls web_mix_audio for each 2048-frame buffer
+// instead. Until the player's first key press, click or touch the page has
+// no audio and the game plays silently: what it plays meanwhile is dropped
+// after each frame, not kept to sound all at once when the sound starts
 // (web_sound_started). Page-side hooks are Module.tethrix* functions of
 // page.js.
 //
@@ -44,9 +50,12 @@
 // the touch controls only leave it (Escape, or Back and Start held), which
 // ends the game as its own Escape does.
 //
-// WebGL errors: one query per frame after the game's call
-// (renderer_check_frame); the renderer's per-call checks come on only once
-// that has seen an error.
+// WebGL errors: every error query is a blocking round trip to the GPU
+// process, so the shell asks (renderer_check_frame, after the game's call)
+// on the first CHECKED_FIRST_FRAMES frames, where start-up uploads
+// everything, then once every CHECK_INTERVAL_SECONDS; an error stays
+// flagged until it is asked for, so none is missed, only reported later.
+// The renderer's per-call checks come on once that has seen an error.
 //
 // Everything runs on the browser's main thread; the two blocks are kept for
 // the life of the page.
@@ -58,15 +67,16 @@
 #include <string.h>
 #include <time.h>
 
+#include "api/game.h"
 #include "api/input.h"
 #include "api/platform_api.h"
-#include "audio/mixer.h"
-#include "api/game.h"
-#include "render/renderer.h"
-#include "assets/loaders.h"
 #include "api/type_sizes.h"
+#include "assets/loaders.h"
+#include "audio/mixer.h"
+#include "render/renderer.h"
 #include "shells/web/dom_keys.h"
 #include "shells/web/dom_pads.h"
+#include "shells/web/sound_ahead.h"
 #include "shells/web/web_tapes.h"
 #include "tape/buttons.h"
 
@@ -74,7 +84,15 @@ namespace
 {
 
 constexpr const char* CANVAS = "#canvas";
-constexpr int PAD_ENTRIES = 64; // buttons and axes an EmscriptenGamepadEvent holds at most
+constexpr int PAD_ENTRIES = 64;          // buttons and axes an EmscriptenGamepadEvent holds at most
+constexpr i32 CHECKED_FIRST_FRAMES = 10; // frames whose WebGL errors are asked for, from the first
+constexpr f64 CHECK_INTERVAL_SECONDS = 1.0; // s between two error queries after those
+// Mixed past what the worklet has played: more than the page's thread may
+// stall (a long frame, a collection, a busy machine: with 250 ms the
+// worklet ran dry through 100 ms stalls on a loaded machine); a new clip starts
+// SOUND_START_MARGIN_FRAMES past it, time for the frames to reach the worklet.
+constexpr i32 SOUND_LEAD_FRAMES = 24000;        // frames, 500 ms at 48 kHz
+constexpr i32 SOUND_START_MARGIN_FRAMES = 1024; // frames, 21 ms at 48 kHz
 
 struct web_shell_t {
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context;
@@ -89,8 +107,11 @@ struct web_shell_t {
     i32 canvas_width;  // pixels of the drawing buffer last handed to renderer_init
     i32 canvas_height;
     bool running;                       // until the game ends or the context is lost
-    bool sound_started;                 // the page's audio node exists and calls the mixer
+    bool sound_started;                 // the page's audio calls the mixer
     i16 mixed[AUDIO_BUFFER_FRAMES * 2]; // the mixer's last buffer, left and right
+    u32 frames_run;                     // game calls so far, counted up to CHECKED_FIRST_FRAMES
+    f64 checked_time;                   // seconds, monotonic clock, of the last error query
+    sound_ahead_t ahead;                // the stream mixed for the page's audio worklet
 };
 
 web_shell_t shell; // zero-initialised; the page's one game
@@ -101,6 +122,7 @@ EM_JS(void, page_context_lost, (), { Module.tethrixContextLost(); });
 EM_JS(void, page_no_webgl, (), { Module.tethrixNoWebGL(); });
 EM_JS(void, page_toggle_fullscreen, (), { Module.tethrixToggleFullscreen(); });
 EM_JS(void, page_tape_left, (), { Module.tethrixTapeLeft(); });
+EM_JS(void, page_sound_frame, (), { Module.tethrixSoundFrame(); });
 
 f64 monotonic_seconds()
 {
@@ -181,6 +203,32 @@ void leave_tape()
     page_tape_left();
 }
 
+// After the game's call: what it played goes to the page's audio at once,
+// or is dropped while there is none.
+void hand_over_sound()
+{
+    if (!shell.sound_started) {
+        // No audio calls the mixer yet: nothing waits to start at once.
+        reset_voices();
+    } else {
+        // What the frame started goes to the worklet now, not at its next call.
+        page_sound_frame();
+    }
+}
+
+// After the game's call, on the first frames and then once a second.
+void check_errors(f64 now)
+{
+    if (shell.frames_run < u32(CHECKED_FIRST_FRAMES) ||
+        now - shell.checked_time >= CHECK_INTERVAL_SECONDS) {
+        renderer_check_frame();
+        shell.checked_time = now;
+    }
+    if (shell.frames_run < u32(CHECKED_FIRST_FRAMES)) {
+        ++shell.frames_run;
+    }
+}
+
 void run_frame()
 {
     if (!shell.running) {
@@ -205,10 +253,8 @@ void run_frame()
             return;
         }
         web_tapes_play_pass(now);
-        if (!shell.sound_started) {
-            reset_voices();
-        }
-        renderer_check_frame();
+        hand_over_sound();
+        check_errors(now);
         shell.previous_time = now;
         return;
     }
@@ -224,10 +270,7 @@ void run_frame()
     const bool going = game_update_and_render(shell.game_memory, GAME_MEMORY_SIZE, dt_seconds,
                                               &shell.input, &shell.services);
     web_tapes_record_frame(dt_seconds, held);
-    if (!shell.sound_started) {
-        // No audio node calls the mixer yet: nothing waits to start at once.
-        reset_voices();
-    }
+    hand_over_sound();
     if (!going) {
         stop();
         emscripten_webgl_destroy_context(shell.context);
@@ -236,7 +279,7 @@ void run_frame()
         page_game_ended();
         return;
     }
-    renderer_check_frame();
+    check_errors(now);
     shell.previous_time = now;
 }
 
@@ -245,8 +288,10 @@ void run_frame()
 // next call), nothing held, no sound playing, the clock started anew.
 void restart_game()
 {
-    // The voices point into the game memory: they go first.
+    // The voices point into the game memory: they go first, and what the
+    // worklet has queued of them with them.
     reset_voices();
+    sound_ahead_cut(&shell.ahead);
     memset(shell.game_memory, 0, size_t(GAME_MEMORY_SIZE));
     shell.input = {};
     shell.applied_held = 0;
@@ -352,10 +397,41 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_touch_control(i32 control, i32 down)
     touch_control(control, down != 0);
 }
 
-// For page.js: its audio node exists now and calls web_mix_audio from here on.
+// For page.js: its sound has started (at a gesture) and calls the mixer
+// from here on, through web_sound_feed or web_mix_audio.
 extern "C" EMSCRIPTEN_KEEPALIVE void web_sound_started()
 {
     shell.sound_started = true;
+}
+
+// For page.js: the worklet has played `played` frames of the stream (a
+// count, whole); mixes ahead (sound_ahead_feed) and returns the frames to
+// hand over, web_sound_out_frames() of them, which replace the worklet's
+// queue from frame web_sound_out_start() on.
+extern "C" EMSCRIPTEN_KEEPALIVE const i16* web_sound_feed(f64 played)
+{
+    sound_ahead_feed(&shell.ahead, played > 0.0 ? u64(played) : 0, SOUND_START_MARGIN_FRAMES,
+                     SOUND_LEAD_FRAMES);
+    return shell.ahead.out;
+}
+
+// For page.js, after the game has ended: the stream's last frames, faded
+// from a margin past `played` on (sound_ahead_end), handed over as
+// web_sound_feed's.
+extern "C" EMSCRIPTEN_KEEPALIVE const i16* web_sound_end(f64 played)
+{
+    sound_ahead_end(&shell.ahead, played > 0.0 ? u64(played) : 0, SOUND_START_MARGIN_FRAMES);
+    return shell.ahead.out;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE f64 web_sound_out_start()
+{
+    return f64(shell.ahead.out_start);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE i32 web_sound_out_frames()
+{
+    return shell.ahead.out_frames;
 }
 
 // For page.js: fills the mixer's buffer for `frames` (at most 2048) stereo

@@ -23,12 +23,20 @@
 //                          in the console and the substitute on the quad
 //   no WebGL               a browser without it gets the page's plain text
 //   frame cost             WebGL calls counted per frame on the title and in
-//                          play (at most one error query, no location
-//                          look-ups) and the frame rate beside a bare WebGL
-//                          page's in the same browser (at least half); an
-//                          error seen turns the per-call checks on
+//                          play (at most one error query, and one a second,
+//                          no location look-ups) and the frame rate beside a
+//                          bare WebGL page's in the same browser (at least
+//                          half); an error seen turns the per-call checks on
+//   unlimited frame rates  the same with the browser's frame-rate limit off,
+//                          printed as a share of the bare page's (a figure)
 //   sound before a gesture a controller's jump before the first click is
 //                          dropped, not heard when the click starts the sound
+//   sound off the main     the audio worklet plays: key-down to the jump's
+//     thread               first sample under 50 ms in the median, and no
+//                          underrun with the page's thread blocked 100 ms
+//                          once a second for 10 s
+//   sound without a        a browser without AudioWorklet plays the jump
+//     worklet              through the ScriptProcessorNode
 //   touch, portrait        an emulated phone (390 x 844, touch): the picture
 //                          on top, the controls below; a tap on Jump starts
 //                          play with the jump's sound; a finger sliding off
@@ -39,6 +47,10 @@
 //   the page's edges       loading progress over a slow line, a .wasm served
 //                          with another type, Play again focused after Escape
 //                          (Enter, then Z, start a new game), the favicon
+//   offline and            the manifest and its icons as chromium reads them,
+//     installable          installable; after one visit the page plays with
+//                          the network off (CDP), and a new build's worker
+//                          replaces the cache
 //   fatal exit             a program that does not link: the game stops and
 //                          the console opens at its last line
 //   no JavaScript          the page says it needs it
@@ -155,7 +167,9 @@ async function waitUntil(what, test) {
 }
 
 // A static server of ROOT on 127.0.0.1 with the types a browser checks
-// (a module served as anything but application/wasm is refused).
+// (a module served as anything but application/wasm is refused). While
+// UP() is false it answers nothing: the connection is dropped, as with no
+// network.
 const TYPES = {
   ".html": "text/html",
   ".js": "text/javascript",
@@ -164,9 +178,14 @@ const TYPES = {
   ".png": "image/png",
   ".wav": "audio/wav",
   ".txt": "text/plain",
+  ".webmanifest": "application/manifest+json",
 };
-function serve(root, types = TYPES) {
+function serve(root, types = TYPES, up = () => true) {
   const server = http.createServer((request, response) => {
+    if (!up()) {
+      request.socket.destroy();
+      return;
+    }
     const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
     const file = path.join(root, name === "/" ? "index.html" : name);
     if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
@@ -774,6 +793,7 @@ const MEASURE_LIMIT_MS = 120000; // ms; a page that draws fewer frames than that
 const RATE_CHECKED = process.env.TETHRIX_WEB_RATE_CHECK === "1";
 const ROUNDS = 3; // turns of the game and the bare page in front, the best of each kept
 const RATE_SHARE = 0.5; // of the bare page's rate, the least the game may run at
+const ERROR_QUERY_SECONDS = 1; // s between two WebGL error queries, after the first frames
 
 // Runs in the page before its scripts: counts animation frames and the
 // WebGL calls that are round trips to the GPU process (error queries and
@@ -818,6 +838,8 @@ async function measure(page) {
     return {
       rate: frames / seconds,
       frames,
+      seconds,
+      errorQueries: cost.getError - before.getError,
       getError: (cost.getError - before.getError) / Math.max(frames, 1),
       lookups: (cost.lookups - before.lookups) / Math.max(frames, 1),
     };
@@ -862,7 +884,8 @@ requestAnimationFrame(draw);
 }
 
 // The title and play at 1280 x 720 against the bare page in the same
-// browser: at most one error query and no look-ups a frame, and (a goal,
+// browser: at most one error query a frame and one a second, no look-ups,
+// and (a goal,
 // checked with TETHRIX_WEB_RATE_CHECK=1) at least RATE_SHARE of the bare
 // page's rate. A tab behind another gets no frames, so the two take turns
 // in front.
@@ -919,6 +942,10 @@ async function frameCost(browser, server) {
     if (m.getError > 1 || m.lookups > 0) {
       fail(`${what}: ${show(what, m)}; at most 1 error query and no look-ups`);
     }
+    // After the first frames the error query comes once a second.
+    if (m.errorQueries > Math.ceil(m.seconds / ERROR_QUERY_SECONDS) + 1) {
+      fail(`${what}: ${m.errorQueries} error queries in ${m.seconds.toFixed(1)} s`);
+    }
     if (m.rate < m.bareRate * RATE_SHARE) {
       const text = `${what} runs at ${m.rate.toFixed(1)} frames/s, under ${RATE_SHARE} of the bare ` +
         `page's ${m.bareRate.toFixed(1)}`;
@@ -942,6 +969,59 @@ async function frameCost(browser, server) {
   }
   expectNoProblems(page);
   await page.close();
+}
+
+// With the browser's frame-rate limit off, the rates of the title and of
+// play against the bare page's, in a browser of their own, on the smaller
+// canvas (software WebGL burns every core it gets at these rates): what the
+// page costs beyond its drawing (goal: play at UNLIMITED_GOAL of the bare
+// page). A figure, printed: it moves with the machine's load.
+const UNLIMITED_ARGS = ["--disable-frame-rate-limit", "--disable-gpu-vsync"];
+const UNLIMITED_GOAL = 0.4; // of the bare page's unlimited rate, in play
+const UNLIMITED_ROUNDS = 1; // measures of each page, the best kept
+
+async function unlimitedRates(server) {
+  const browser = await puppeteer.launch({
+    executablePath: CHROMIUM, headless: true, args: [...CHROMIUM_ARGS, ...UNLIMITED_ARGS],
+  });
+  // One page at a time, each the best of UNLIMITED_ROUNDS measures: the
+  // machine's load comes and goes. The bare page before and after the game.
+  const best = async (page) => {
+    let rate = 0;
+    for (let round = 0; round < UNLIMITED_ROUNDS; round++) {
+      rate = Math.max(rate, (await measure(page)).rate);
+    }
+    return rate;
+  };
+  const measureBare = async () => {
+    const bare = await browser.newPage();
+    await bare.setViewport({ width: SMALL_WIDTH, height: SMALL_HEIGHT });
+    await bare.setContent(barePage(SMALL_WIDTH, SMALL_HEIGHT));
+    await waitUntil("the bare page's frames", () => bare.evaluate(() => window.frameCost.frames > 10));
+    const rate = await best(bare);
+    await bare.close();
+    return rate;
+  };
+  try {
+    let bareRate = await measureBare();
+    const page = await openGame(browser, server, SMALL_WIDTH, SMALL_HEIGHT, countWebGLCalls);
+    const [planetX, planetY] = atSmall(-0.125, 0.09375);
+    await waitUntil("the title screen", async () =>
+      !near(pixel(await canvasShot(page), planetX, planetY), BLACK, 8));
+    const title = await best(page);
+    const [strokeX, strokeY] = atSmall(-0.5, 0.2); // the title's first stroke, white until play
+    await holdUntil(page, "z", "play to start", async () =>
+      !near(pixel(await canvasShot(page), strokeX, strokeY), WHITE, 60));
+    const play = await best(page);
+    expectNoProblems(page);
+    await page.close();
+    bareRate = Math.max(bareRate, await measureBare());
+    const share = (rate) => `${rate.toFixed(1)} frames/s (${(100 * rate / bareRate).toFixed(0)} %)`;
+    console.log(`     unlimited: bare page ${bareRate.toFixed(1)} frames/s, title ${share(title)}, ` +
+      `play ${share(play)}; goal: play at ${100 * UNLIMITED_GOAL} % or more`);
+  } finally {
+    await browser.close();
+  }
 }
 
 // ------------------------------------------------------------ sound before a gesture
@@ -992,6 +1072,144 @@ async function soundBeforeGesture(browser, server) {
   await press(page, "z");
   await waitUntil("the jump after the click in the mixer's output", async () =>
     clipFrame(await mixedBytes(page), jumpClip) >= 0);
+  expectNoProblems(page);
+  await page.close();
+}
+
+// ------------------------------------------------------------ sound off the main thread
+
+const LATENCY_PRESSES = 7; // jumps timed from key-down to their first sound
+const LATENCY_ATTEMPTS = 30; // presses at most (one made in the air jumps not)
+const JUMP_SOUND_WAIT_MS = 1000; // ms a press is held for its sound before it counts as made in the air
+const LATENCY_GOAL_MS = 50; // ms, the median's limit
+const STALLS = 10; // the page's thread blocked STALL_MS once every STALL_EVERY_MS
+const STALL_MS = 100; // ms
+const STALL_EVERY_MS = 1000; // ms
+
+// The output is the audio worklet: the time from a key-down to the first
+// sound of its jump (the event's time to the worklet's first non-zero
+// sample, as the page's clock tells when it is heard) is under
+// LATENCY_GOAL_MS in the median; with the page's thread blocked for STALL_MS
+// once a second for STALLS seconds the worklet runs short of frames never,
+// and plays on through the stalls.
+async function soundOffTheMainThread(browser, server) {
+  const page = await openGame(browser, server, SMALL_WIDTH, SMALL_HEIGHT);
+  const [strokeX, strokeY] = atSmall(-0.5, 0.2); // the title's first stroke
+  const titleShows = async () => near(pixel(await canvasShot(page), strokeX, strokeY), WHITE, 60);
+  await waitUntil("the title screen", titleShows);
+  await page.click("#sound");
+  await waitUntil("the audio worklet to play", () =>
+    page.evaluate(() => window.tethrixPage.sound.mode === "worklet"));
+  await page.evaluate(() => {
+    window.keyDowns = [];
+    window.addEventListener("keydown", (event) => {
+      if (event.key === "z" && !event.repeat) {
+        window.keyDowns.push(event.timeStamp);
+      }
+    }, true);
+  });
+  await holdUntil(page, "z", "z to start play", async () => !(await titleShows()));
+  const sound = () => page.evaluate(() => ({ ...window.tethrixPage.sound,
+    keyDown: window.keyDowns.at(-1) }));
+  const silent = () => page.evaluate(() => window.tethrixPage.sound.silent);
+
+  const latencies = [];
+  for (let attempt = 0; attempt < LATENCY_ATTEMPTS && latencies.length < LATENCY_PRESSES; attempt++) {
+    await waitUntil("silence before a jump", silent);
+    await page.keyboard.down("z");
+    let keyDown = null;
+    const heard = async () => {
+      const now = await sound();
+      keyDown = now.keyDown;
+      return now.onsets.find((time) => time >= keyDown);
+    };
+    const start = Date.now();
+    let onset = await heard();
+    while (onset === undefined && Date.now() - start < JUMP_SOUND_WAIT_MS) {
+      await sleep(POLL_MS);
+      onset = await heard();
+    }
+    await page.keyboard.up("z");
+    if (onset === undefined) {
+      // Made in the air, or heard late: after the silence it is known.
+      await waitUntil("silence after a press", silent);
+      onset = await heard();
+    }
+    if (onset !== undefined) {
+      latencies.push(onset - keyDown);
+    }
+  }
+  if (latencies.length < LATENCY_PRESSES) {
+    fail(`only ${latencies.length} of ${LATENCY_ATTEMPTS} presses of z jumped with a sound`);
+  }
+  const sorted = [...latencies].sort((a, b) => a - b);
+  const median = sorted[Math.floor(sorted.length / 2)];
+
+  await page.evaluate(() => {
+    window.tethrixPage.sound.least = Infinity;
+  });
+  const before = await sound();
+  const playedBefore = await page.evaluate(() => window.tethrixPage.sound.played);
+  await page.evaluate((stalls, stallMs, everyMs) => new Promise((resolve) => {
+    let done = 0;
+    const id = setInterval(() => {
+      const end = performance.now() + stallMs;
+      while (performance.now() < end) {
+        // the page's thread blocked
+      }
+      done += 1;
+      if (done === stalls) {
+        clearInterval(id);
+        resolve();
+      }
+    }, everyMs);
+  }), STALLS, STALL_MS, STALL_EVERY_MS);
+  // The reports of the last stretch.
+  await waitUntil("the worklet's report after the stalls", () =>
+    page.evaluate((played) => window.tethrixPage.sound.played > played, playedBefore));
+  const after = await sound();
+  const playedAfter = await page.evaluate(() => window.tethrixPage.sound.played);
+  console.log(`     key-down to first sound: median ${median.toFixed(1)} ms of ` +
+    `${latencies.map((ms) => ms.toFixed(0)).join(", ")}; through the stalls ` +
+    `${after.underruns - before.underruns} underruns, at least ${(after.least / 48).toFixed(0)} ms ` +
+    `queued; ${after.late} late blocks in all`);
+  if (after.underruns !== before.underruns) {
+    fail(`${after.underruns - before.underruns} underruns with the page's thread blocked ` +
+      `${STALL_MS} ms once a second`);
+  }
+  const playedMs = ((playedAfter - playedBefore) / 48) | 0;
+  if (playedMs < STALLS * STALL_EVERY_MS * 0.9) {
+    fail(`the worklet played ${playedMs} ms of sound over ${STALLS} s of stalls`);
+  }
+  if (median >= LATENCY_GOAL_MS) {
+    fail(`key-down to the jump's first sound takes ${median.toFixed(1)} ms in the median ` +
+      `(${latencies.map((ms) => ms.toFixed(0)).join(", ")})`);
+  }
+  expectNoProblems(page);
+  await page.close();
+}
+
+// Runs in the page before its scripts: a browser without AudioWorklet (as
+// any page is outside a secure context).
+function removeAudioWorklet() {
+  delete window.AudioWorkletNode;
+  Object.defineProperty(BaseAudioContext.prototype, "audioWorklet", { value: undefined });
+}
+
+// Without an audio worklet the page plays through a ScriptProcessorNode on
+// its own thread: z starts play and jumps, and the jump's samples are played.
+async function soundWithoutAWorklet(browser, server) {
+  const page = await openGame(browser, server, SMALL_WIDTH, SMALL_HEIGHT, removeAudioWorklet);
+  await page.evaluate(() => {
+    window.tethrixPage.mixed = [];
+  });
+  const jumpClip = path.join(site, "data/jump.wav");
+  await holdUntil(page, "z", "the jump's samples in the output", async () =>
+    clipFrame(await mixedBytes(page), jumpClip) >= 0);
+  const mode = await page.evaluate(() => window.tethrixPage.sound.mode);
+  if (mode !== "script") {
+    fail(`without an audio worklet the output is "${mode}"`);
+  }
   expectNoProblems(page);
   await page.close();
 }
@@ -1249,6 +1467,130 @@ async function pageEdges(browser) {
     expectNoProblems(page);
     await page.close();
   } finally {
+    server.close();
+  }
+}
+
+// ------------------------------------------------------------ offline
+
+// The manifest as the browser reads it (CDP Page.getAppManifest): the name,
+// standalone display, a theme colour and the game's icons at 192 and 512
+// pixels, which are the generator's pictures of those sizes; with the
+// service worker the browser finds the page installable. After one visit
+// the page starts and plays with the network off (CDP
+// Network.emulateNetworkConditions offline, and the server answering
+// nothing); a new build's worker then replaces the old build's cache, and
+// the next visit without a network gets the new build.
+async function offlineAndInstallable(browser) {
+  const copy = path.join(scratch, "offline-site");
+  fs.cpSync(site, copy, { recursive: true });
+  let up = true;
+  const server = await serve(copy, TYPES, () => up);
+  const page = await browser.newPage();
+  page.problems = [];
+  page.on("pageerror", (error) => page.problems.push("page error: " + error.message));
+  try {
+    const cdp = await page.createCDPSession();
+    const network = async (online) => {
+      up = online;
+      await cdp.send("Network.emulateNetworkConditions", {
+        offline: !online, latency: 0, downloadThroughput: -1, uploadThroughput: -1,
+      });
+    };
+    await page.setViewport({ width: SMALL_WIDTH, height: SMALL_HEIGHT });
+    const address = `http://127.0.0.1:${server.address().port}/`;
+    await page.goto(address);
+    // A page that loads itself again (a new build's worker took over) may
+    // be between two documents for a moment.
+    const running = () => waitUntil("the game to run", () =>
+      page.evaluate(() => window.tethrixPage.state === "running").catch(() => false));
+    await running();
+
+    const manifest = await cdp.send("Page.getAppManifest");
+    if (manifest.errors.length > 0 || !manifest.data) {
+      fail("the manifest: " + JSON.stringify(manifest.errors));
+    }
+    const data = JSON.parse(manifest.data);
+    if (data.name !== "Tethrix" || data.display !== "standalone" || !/^#[0-9a-f]{6}$/i.test(data.theme_color)) {
+      fail("the manifest says: " + manifest.data);
+    }
+    for (const size of [192, 512]) {
+      const icon = data.icons.find((entry) => entry.sizes === `${size}x${size}`);
+      if (!icon) {
+        fail(`no ${size} px icon in the manifest: ${manifest.data}`);
+      }
+      const served = fs.readFileSync(path.join(copy, icon.src));
+      const picture = PNG.sync.read(served);
+      if (picture.width !== size || picture.height !== size ||
+          !served.equals(fs.readFileSync(`tools/packaging/icons/tethrix-${size}.png`))) {
+        fail(`the ${size} px icon ${icon.src} is not the game's (${picture.width}x${picture.height})`);
+      }
+    }
+
+    // The worker active, its cache holding every file of the folder.
+    const files = fs.readdirSync(copy, { recursive: true })
+      .filter((name) => fs.statSync(path.join(copy, name)).isFile() && name !== "service-worker.js");
+    const version = () => /^const VERSION = "([0-9a-f]+)";$/m.exec(
+      fs.readFileSync(path.join(copy, "service-worker.js"), "utf8"))[1];
+    const kept = (cacheName, names) => page.evaluate(async (cacheName, names) => {
+      if (!navigator.serviceWorker.controller) {
+        return "no worker controls the page";
+      }
+      const caches_ = await caches.keys();
+      if (caches_.join() !== cacheName) {
+        return "caches: " + caches_.join();
+      }
+      const cache = await caches.open(cacheName);
+      const missing = [];
+      for (const name of ["./", ...names]) {
+        if (!(await cache.match(name))) {
+          missing.push(name);
+        }
+      }
+      return missing.length === 0 ? "" : "missing: " + missing.join();
+    }, cacheName, names).catch((error) => error.message);
+    let keptNow = "";
+    await waitUntil("the worker to keep the build", async () => {
+      keptNow = await kept("tethrix-" + version(), files);
+      return keptNow === "";
+    }).catch(() => fail("after one visit: " + keptNow));
+    const installable = await cdp.send("Page.getInstallabilityErrors");
+    if (installable.installabilityErrors.length > 0) {
+      fail("not installable: " + JSON.stringify(installable.installabilityErrors));
+    }
+
+    // Without a network: the page starts, and z starts play.
+    const plays = async (what) => {
+      await page.reload();
+      await running();
+      await waitUntil(`the title screen ${what}`, () => titleShows(page));
+      await holdUntil(page, "z", `z to start play ${what}`, async () => !(await titleShows(page)));
+    };
+    await network(false);
+    await plays("without a network");
+
+    // A new build (another style sheet, the worker stamped again): one
+    // visit with the network replaces the cache.
+    const MARK = "/* a new build */";
+    fs.appendFileSync(path.join(copy, "page.css"), MARK + "\n");
+    execFileSync("tools/web.sh", ["stamp", copy], { stdio: "ignore" });
+    await network(true);
+    await page.reload();
+    await running();
+    await waitUntil("the new build's worker to keep it", async () => {
+      keptNow = await kept("tethrix-" + version(), files);
+      return keptNow === "";
+    }).catch(() => fail("after a new build's visit: " + keptNow));
+    await network(false);
+    await plays("of the new build without a network");
+    const style = await page.evaluate(() => fetch("page.css").then((response) => response.text()));
+    if (!style.includes(MARK)) {
+      fail("without a network the page's style sheet is the old build's");
+    }
+    await network(true);
+    expectNoProblems(page);
+  } finally {
+    await page.close();
     server.close();
   }
 }
@@ -1611,10 +1953,14 @@ const cases = [
   ["controller and resize", () => controllerAndResize(browser, server)],
   ["missing picture", () => missingPicture(browser)],
   ["frame cost", () => frameCost(browser, server)],
+  ["unlimited frame rates", () => unlimitedRates(server)],
   ["sound before a gesture", () => soundBeforeGesture(browser, server)],
+  ["sound off the main thread", () => soundOffTheMainThread(browser, server)],
+  ["sound without a worklet", () => soundWithoutAWorklet(browser, server)],
   ["touch, portrait", () => touchPortrait(browser, server)],
   ["touch, landscape", () => touchLandscape(browser, server)],
   ["the page's edges", () => pageEdges(browser)],
+  ["offline and installable", () => offlineAndInstallable(browser)],
   ["fatal exit", () => fatalExit(browser, server)],
   ["no JavaScript", () => noJavaScript(browser, server)],
   ["no WebGL", () => noWebGL(server)],

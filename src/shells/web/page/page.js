@@ -20,12 +20,17 @@
 // finger holds it, and each change goes to the shell (_web_touch_control),
 // which feeds it to the one merge of keys and controllers.
 //
-// Sound: a ScriptProcessorNode of 2048 frames on a 48 kHz stereo
-// AudioContext; for each buffer the module's real mixer callback
-// (_web_mix_audio) fills 16-bit stereo frames, which become the two
-// channels. For tests, window.tethrixPage.mixed set to an array collects a
-// copy of every buffer the mixer produced, and window.tethrixPage.state
-// tells "loading", "running", "ended", "lost" or "failed".
+// Sound: a 48 kHz stereo AudioContext whose AudioWorklet (sound-worklet.js)
+// plays what the module's real mixer mixes ahead on this thread, through one
+// GainNode, the page's volume (setOutputGain); see the sound section below.
+// For tests, window.tethrixPage.mixed set to an array collects a copy of
+// every buffer the output played, window.tethrixPage.sound tells how the
+// output fares, and window.tethrixPage.state tells "loading", "running",
+// "ended", "lost" or "failed".
+//
+// Offline: once the game runs, a service worker (service-worker.js) keeps
+// the page, the module and the data for visits without a network; a new
+// build's worker replaces the old build's files.
 "use strict";
 
 (function () {
@@ -45,7 +50,7 @@
   const more = document.getElementById("more");
   const inputs = document.getElementById("inputs");
 
-  const page = { state: "loading", mixed: null };
+  const page = { state: "loading" };
   window.tethrixPage = page;
 
   function say(text, state, offerAgain) {
@@ -106,6 +111,28 @@
     return;
   }
 
+  // --- Offline: the service worker (service-worker.js, which the build
+  // stamps with its version and its files) keeps everything the page
+  // fetches. It is registered once the game runs, so that its downloads do
+  // not compete with the page's own. A new build's worker takes over at once
+  // and drops the old build's files; a page still loading then loads again,
+  // so that its module, data and worklet all come from one build.
+  const workers = "serviceWorker" in navigator; // only in a secure context
+  if (workers && navigator.serviceWorker.controller) {
+    navigator.serviceWorker.addEventListener("controllerchange", () => {
+      if (page.state === "loading") {
+        location.reload();
+      }
+    });
+  }
+  function keepForOffline() {
+    if (workers) {
+      navigator.serviceWorker.register("service-worker.js").catch((error) => {
+        console.log("Tethrix cannot be kept for offline play: " + error.message);
+      });
+    }
+  }
+
   // --- The module and the data files, fetched at once, their bytes counted.
   // A server that gives no Content-Length leaves the whole unknown.
   const loading = { received: 0, total: 0, totalKnown: true };
@@ -163,6 +190,7 @@
   }
   const moduleScript = fetchCounted("tethrix.js");
   const moduleBinary = fetchCounted("tethrix.wasm");
+  const workletScript = fetchCounted("sound-worklet.js");
   const dataFiles = fetch("data/list.txt")
     .then((response) => (response.ok ? response.text() : ""))
     .catch(() => "")
@@ -201,18 +229,134 @@
   }
 
   // --- Sound, from the first gesture on.
+  // The game's mixer runs on this thread, ahead of the output: the shell's
+  // web_sound_feed mixes a lead past what the output has played. The output
+  // is an AudioWorklet (sound-worklet.js, fetched with the module and
+  // started from those bytes) that plays from a queue of its own on the
+  // audio thread, so that a busy page does not stop the sound. The blocks
+  // go over the node's port: a ring in a SharedArrayBuffer would need the
+  // page to be cross-origin isolated, which a plain static server does not
+  // make it. Where the browser has no AudioWorklet (it needs a secure
+  // context), a ScriptProcessorNode calls the mixer on this thread for each
+  // buffer. Both go through one GainNode, the page's own volume:
+  // setOutputGain(value) (0 silent, 1 as mixed) sets it, also before the
+  // sound starts; the game's sound is not touched. For tests, page.sound
+  // tells the output's mode ("off", "worklet", "script"), the frames the
+  // worklet played, its underruns, late blocks, the fewest frames it had
+  // queued (least), its onsets (the page's clock, in ms, at which it
+  // rendered sound after silence) and whether it is silent now.
+  const MAX_ONSETS = 64; // onsets kept in page.sound.onsets, the latest
+  const soundState = {
+    mode: "off", played: 0, underruns: 0, late: 0, least: Infinity, onsets: [], silent: true,
+  };
+  page.sound = soundState;
   let audio = null;
-  function startSound() {
-    if (audio !== null || page.state !== "running") {
+  let outputGain = 1;
+  let gainNode = null;
+  let worklet = null; // the AudioWorkletNode, once it plays
+  const reported = { played: 0, frame: 0 }; // the worklet's last report
+  let playedSoFar = 0; // frames of the stream played, by the latest estimate
+  let tapped = null; // page.mixed
+
+  function setOutputGain(value) {
+    outputGain = value;
+    if (gainNode) {
+      gainNode.gain.value = value;
+    }
+  }
+  page.setOutputGain = setOutputGain;
+
+  // page.mixed set to an array collects every buffer the output played.
+  Object.defineProperty(page, "mixed", {
+    get: () => tapped,
+    set: (value) => {
+      tapped = value;
+      if (worklet) {
+        worklet.port.postMessage({ type: "tap", on: Array.isArray(value) });
+      }
+    },
+  });
+
+  // The worklet's position now: its last report, moved on by the audio
+  // clock since; never back.
+  function playedNow() {
+    const since = Math.round(audio.currentTime * audio.sampleRate) - reported.frame;
+    playedSoFar = Math.max(playedSoFar, reported.played + Math.max(0, since));
+    return playedSoFar;
+  }
+
+  // The frames the shell just mixed, to the worklet (ADDRESS: the shell's
+  // buffer of them).
+  function handOver(address) {
+    const frames = Module._web_sound_out_frames();
+    if (frames <= 0) {
       return;
     }
-    const AudioContextType = window.AudioContext || window.webkitAudioContext;
-    if (!AudioContextType) {
-      audio = false;
-      sound.textContent = "This browser has no Web Audio: the game plays silently.";
-      return;
+    const samples = Module.HEAP16.slice(address >> 1, (address >> 1) + frames * 2);
+    worklet.port.postMessage({ type: "frames", at: Module._web_sound_out_start(), samples },
+      [samples.buffer]);
+  }
+
+  // After each game frame (the shell calls it) and each report of the worklet.
+  function feedSound() {
+    if (worklet !== null && page.state === "running") {
+      handOver(Module._web_sound_feed(playedNow()));
     }
-    audio = new AudioContextType({ sampleRate: AUDIO_RATE });
+  }
+
+  // A context frame as the page's clock (performance.now): when the output
+  // renders it and hands it to the device, which plays it its own latency
+  // later (audio.outputLatency), as a desktop's device plays what its
+  // callback mixed.
+  function renderedAt(frame) {
+    return performance.now() + (frame / audio.sampleRate - audio.currentTime) * 1000;
+  }
+
+  function fromWorklet(message) {
+    if (message.type === "report") {
+      reported.played = message.played;
+      reported.frame = message.frame;
+      soundState.underruns = message.underruns;
+      soundState.late = message.late;
+      soundState.silent = message.silent;
+      soundState.played = message.played;
+      soundState.least = Math.min(soundState.least, message.least);
+      for (const frame of message.onsets) {
+        soundState.onsets.push(renderedAt(frame));
+      }
+      soundState.onsets.splice(0, Math.max(0, soundState.onsets.length - MAX_ONSETS));
+      feedSound();
+    } else if (message.type === "tapped" && Array.isArray(tapped)) {
+      tapped.push(message.samples);
+    }
+  }
+
+  async function startWorklet() {
+    const text = await workletScript;
+    if (!audio.audioWorklet || typeof AudioWorkletNode !== "function" || text === null) {
+      throw new Error("no audio worklet");
+    }
+    const url = URL.createObjectURL(new Blob([text], { type: "text/javascript" }));
+    try {
+      await audio.audioWorklet.addModule(url);
+    } finally {
+      URL.revokeObjectURL(url);
+    }
+    const node = new AudioWorkletNode(audio, "tethrix-sound",
+      { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] });
+    node.port.onmessage = (event) => fromWorklet(event.data);
+    node.connect(gainNode);
+    if (Array.isArray(tapped)) {
+      node.port.postMessage({ type: "tap", on: true });
+    }
+    // It plays from this context frame on, and has played nothing yet.
+    reported.frame = Math.round(audio.currentTime * audio.sampleRate);
+    worklet = node;
+    soundState.mode = "worklet";
+    feedSound();
+  }
+
+  function startScriptProcessor() {
     const node = audio.createScriptProcessor(AUDIO_BUFFER_FRAMES, 0, 2);
     node.onaudioprocess = (event) => {
       const left = event.outputBuffer.getChannelData(0);
@@ -229,19 +373,56 @@
         left[i] = mixed[2 * i] * SAMPLE_SCALE;
         right[i] = mixed[2 * i + 1] * SAMPLE_SCALE;
       }
-      if (page.mixed) {
-        page.mixed.push(Int16Array.from(mixed));
+      if (Array.isArray(tapped)) {
+        tapped.push(Int16Array.from(mixed));
       }
     };
-    node.connect(audio.destination);
+    node.connect(gainNode);
+    soundState.mode = "script";
+  }
+
+  function startSound() {
+    if (audio !== null || page.state !== "running") {
+      return;
+    }
+    const AudioContextType = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContextType) {
+      audio = false;
+      sound.textContent = "This browser has no Web Audio: the game plays silently.";
+      return;
+    }
+    audio = new AudioContextType({ sampleRate: AUDIO_RATE });
+    gainNode = audio.createGain();
+    gainNode.gain.value = outputGain;
+    gainNode.connect(audio.destination);
     audio.resume();
-    // From now on the mixer's voices are the node's to play; before, the
-    // shell dropped what the game played.
+    // From now on the mixer's voices are the output's to play; before, the
+    // shell dropped what the game played. What the game starts before the
+    // worklet runs waits in the voices and sounds with its first block.
     Module._web_sound_started();
+    startWorklet().catch(() => {
+      if (worklet === null) {
+        startScriptProcessor();
+      }
+    });
     sound.textContent = "Sound on (" + audio.sampleRate + " Hz, stereo).";
   }
   window.addEventListener("keydown", startSound, true);
   window.addEventListener("pointerdown", startSound, true);
+
+  // The game has ended: the worklet gets the stream's faded end, then the
+  // sound stops.
+  function endSound() {
+    const FADE_SECONDS = 0.25; // s, time for the fade to be played
+    if (!audio) {
+      return;
+    }
+    if (worklet) {
+      handOver(Module._web_sound_end(playedNow()));
+      worklet.port.postMessage({ type: "end" });
+    }
+    setTimeout(() => audio.suspend(), FADE_SECONDS * 1000);
+  }
 
   // --- Touch controls: which control each finger holds, and how many
   // fingers hold each control.
@@ -357,6 +538,7 @@
     onRuntimeInitialized: () => {
       notice.hidden = true;
       page.state = "running";
+      keepForOffline();
     },
     onAbort: () => fail("Tethrix stopped with an error: see the console below."),
     // exit() from the game (a fatal error), or an error thrown inside a
@@ -377,11 +559,8 @@
     },
     tethrixGameEnded: () => {
       say("The game has ended. Reload the page to play again.", "ended", true);
-      // The mixer fades out in its next buffer; then the sound can stop.
-      const FADE_SECONDS = 0.25; // s, a few buffers of 2048 frames
-      if (audio) {
-        setTimeout(() => audio.suspend(), FADE_SECONDS * 1000);
-      }
+      // The mixer fades out what still sounds; then the sound can stop.
+      endSound();
     },
     tethrixContextLost: () => {
       say("The browser took the graphics (WebGL) context away. Reload the page to play again.",
@@ -391,6 +570,7 @@
       fail("This browser cannot run Tethrix: it could not give it a WebGL context.");
     },
     tethrixToggleFullscreen: toggleFullscreen,
+    tethrixSoundFrame: feedSound,
   };
 
   Promise.all([moduleScript, moduleBinary]).then(([text, binary]) => {
