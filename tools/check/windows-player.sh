@@ -9,6 +9,10 @@
 #   - a command line or a tape that is refused (an unknown option, a bad
 #     line in Läufer.script, read by its name) shows its lines in a dialog
 #     and ends with status 2 once it is dismissed;
+#   - the game's own fatal exit inside a frame ("Out of objects", reached by
+#     playing tests/replays/long/out-of-objects.tape) prints its line on
+#     stdout as before (a text-mode line) before its dialog comes up, and
+#     ends with status 1 once the dialog is dismissed;
 #   - started from a folder without data/, the game finds the data/ beside
 #     tethrix.exe (no notice, no loader line), records a tape named 走る.tape
 #     and is paced from its first second (the tape's first two seconds hold
@@ -118,6 +122,26 @@ done <<CASES
 --play	$script_path|line 2:
 CASES
 rm "$tapes/$script"
+
+note "the game's own fatal exit: its stdout line, then a dialog, status 1"
+# The tape plays at its recorded pace, about 13 s of frames. Its window is
+# made small as soon as it shows: llvmpipe fills every pixel of tens of
+# thousands of sprites a frame, about 40 CPU-seconds at the window's first
+# size. What the game does depends on the tape alone (tethrix-replay, without
+# a window, runs out of objects on the same frame).
+GAME_ARGS=(--play "$(winepath -w "$root/tests/replays/long/out-of-objects.tape" 2>/dev/null)")
+start_without_window
+wait_until "the Tethrix window" find_window
+SMALL_WINDOW="64 36" # pixels
+xdotool windowsize "$WINDOW" $SMALL_WINDOW
+wait_until "the error dialog for Out of objects" dialog_shown "Tethrix - error"
+# All of stdout is out before the dialog shows; the line's bytes are the
+# program's own, a text-mode stream's line end included.
+[ "$(tail -n1 "$E2E_DIR/stdout")" = $'Out of objects\r' ] ||
+    fail "stdout does not end with the line Out of objects: $(tail -n3 "$E2E_DIR/stdout" | cat -v)"
+dismiss
+wait_exit
+[ "$GAME_STATUS" -eq 1 ] || fail "Out of objects ended with status $GAME_STATUS, not 1"
 
 note "data/ beside the program, a tape named in Japanese, paced from the start"
 japanese="走る.tape"

@@ -7,10 +7,10 @@
 // it within a second with status 0, a tape being recorded whole to its last
 // line (stop_signals.h); a start-up failure of SDL, the window, the context
 // or a block ends with status 1 (on Windows its message also shows in a
-// dialog, player_messages.h). A sound still playing at the end
-// is faded out first (in under 50 ms). Without options it reads no file but
-// data/ (data_folder.h) and no configuration; the tape options read
-// TETHRIX_START_DIRECTORY.
+// dialog, player_messages.h, as does the line of the game's own fatal
+// exits). A sound still playing at the end is faded out first (in under
+// 50 ms). Without options it reads no file but data/ (data_folder.h) and no
+// configuration; the tape options read TETHRIX_START_DIRECTORY.
 // The shell's state lives for the whole run, past main's return too: the
 // render block, the game memory and through it the loaded pictures and sounds
 // stay reachable to the end of the process, which releases them (the audio
@@ -74,12 +74,16 @@ int main(int argc, char** argv)
         shell.recorder = &recorder;
     }
     release_messages(false);
+    // The game's own fatal exits print on standard output; on Windows their
+    // line also shows in a dialog. The shell's own ends below are marked.
+    keep_last_output_line();
 
     find_data_folder();
     stop_signals_start();
     const shell_seams_t seams = shell_real_seams();
     if (!shell_startup(&shell, &seams)) {
         tape_finish(&recorder);
+        mark_own_exit();
         return 1;
     }
     if (options.fullscreen) {
@@ -92,10 +96,12 @@ int main(int argc, char** argv)
             // Closing the window: nothing else is released or drawn.
             tape_finish(&recorder);
             shell_fade_out_audio();
+            mark_own_exit();
             exit(play_status(&player));
         case SHELL_STOP:
             tape_finish(&recorder);
             shell_fade_out_audio();
+            mark_own_exit();
             return play_status(&player);
         case SHELL_CONTINUE:
             break;
