@@ -1,41 +1,23 @@
-// tethrix-replay: runs the game headless from a script of frames and prints
-// one line per frame, for tests, bug reports and determinism checks across
-// builds. Usage: tethrix-replay [--last] SCRIPT, in a directory that holds
-// data/; tethrix-replay --version prints its name and version.
+// tethrix-replay, the headless shell: runs the game from a tape and prints
+// one line per frame, for tests, bug reports and the determinism checks
+// across builds (usage: USAGE below; --version prints its name and version),
+// in a directory that holds data/. The tape's format is src/tape/tape.h's,
+// the buttons' order of going up and down src/tape/buttons.h's; the lines it
+// prints, --last and the exit statuses are written in docs/determinism.md
+// ("Running a tape").
 //
-// SCRIPT has one frame a line, "DT KEYS" (tape/tape.h): DT the frame's
-// seconds (a decimal number, 0 to 86400), KEYS "-" or the comma-separated
-// names of the buttons held during the frame (left right up down z x s a
-// escape f1 ... f12). Blank lines and lines starting with '#' are skipped. A
-// malformed line, a line longer than the format allows or a script with no
-// frame stops the run before any frame, naming its line number, with exit
-// status 2. The script is checked whole first, then read again as it runs,
-// a line at a time: the memory used does not grow with its length. (A pipe,
-// which cannot be read twice, is checked as it runs: a bad line then ends
-// the run where it stands, the frames before it printed, with its line on
-// standard error and status 2.)
-//
-// Before each frame the buttons no longer held go up, then the newly held ones
-// go down, each in button order, through the key-event rule on the buttons
-// (tape/buttons.h), as a shell delivers them.
-// After each frame it prints
-//   frame N mode M entities E health H x X y Y steps S commands C hash HASH
-// and before that line a "play jump" / "play pickup_heart" for every sound the
-// frame started. When the game asks to end (Escape) it prints "quit" and exits
-// with 0; the game's own exits keep their status.
-//
-// With --last it prints only the full run's last lines, for verifying a long
-// run quickly: the last frame line that the full run prints, and "quit" after
-// it when the game asked to end at the script's last frame (so a tape that the
-// game recorded up to Escape ends with the line of the frame before Escape,
-// then "quit", exactly as the full run does); when the game asks to end at an
-// earlier frame, just "quit at frame N, before the end of the script". Only
-// the script's last two frames hash; the frames before them print nothing.
-// (The game's own lines, such as a hook hit's, are printed as they come.)
-//
-// It uses the real image and sound loaders but no display, no OpenGL and no
-// audio device. One thread; the game memory block is allocated once and kept
-// until exit.
+// Its duties, against the checklist of src/shells/README.md ("A new shell"):
+//   does    the game memory, zero-filled and kept to the end; the services
+//           table with the real loaders, recording commands and play
+//           requests instead of executing them; each frame's seconds from
+//           the tape as dt_seconds; the tape's buttons through the key-event
+//           rule; the game's false result ends the run; data/ from the
+//           working directory
+//   lacks   on purpose, so that its output is the frames alone and it runs
+//           anywhere: the type-size lines, the render block and
+//           renderer_init, the sound device, native keys and controllers,
+//           F11 and fullscreen
+// One thread.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
