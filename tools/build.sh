@@ -3,8 +3,9 @@
 # (cross-compiled; its programs run under qemu-aarch64) and/or build/windows
 # (cross-compiled with mingw-w64 against SDL2 of tools/windows-sdl2.sh; its
 # programs run under wine, in the prefix build/windows-wine), each from its
-# preset in CMakePresets.json. Later runs only rebuild what changed. All builds treat warnings as errors,
-# as CI does, so that tools/run.sh and tools/test.sh share one configuration.
+# preset in CMakePresets.json. Later runs only rebuild what changed. All
+# builds treat warnings as errors, as CI does, so that tools/run.sh and
+# tools/test.sh share one configuration.
 # Usage: tools/build.sh [x86_64|i386|arm64|windows|all] [TARGET...]
 #   default: x86_64, every target; all is the four. TETHRIX_JOBS sets the parallelism
 #   (default: the number of cores). TETHRIX_BUILD_TESTING=ON|OFF sets CMake's
