@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     }
 
     // Checked or created before any window opens; kept for the whole run.
-    static script_reader_t tape_reader;
+    static tape_reader_t tape_reader;
     if (options.play_path != nullptr) {
         static const char* play_path = nullptr; // kept, like the reader
         play_path = path_from_start_directory(options.play_path);

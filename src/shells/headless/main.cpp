@@ -39,7 +39,7 @@
 namespace
 {
 
-constexpr int EXIT_BAD_SCRIPT = 2;
+constexpr int EXIT_BAD_TAPE = 2;
 
 #ifndef TETHRIX_VERSION
 #error "TETHRIX_VERSION is the project's version, given by headless/CMakeLists.txt"
@@ -94,23 +94,23 @@ void frame_line(u32 frame_number, u32 steps, char* line, size_t line_size)
 }
 
 // The frames read but not run yet: with --last the two after the one that
-// runs, so that the script's last two frames are known before they run.
+// runs, so that the tape's last two frames are known before they run.
 struct lookahead_t {
-    script_frame_t frames[3];
+    tape_frame_t frames[3];
     u32 count;
     bool script_ended;
 };
 
-// Reads until `wanted` frames wait, or the script has ended; false after a
+// Reads until `wanted` frames wait, or the tape has ended; false after a
 // refusal (printed by the reader).
-bool read_ahead(script_reader_t* reader, lookahead_t* ahead, u32 wanted)
+bool read_ahead(tape_reader_t* reader, lookahead_t* ahead, u32 wanted)
 {
     while (!ahead->script_ended && ahead->count < wanted) {
-        const script_read_t got = script_read_frame(reader, &ahead->frames[ahead->count]);
-        if (got == SCRIPT_REFUSED) {
+        const tape_read_t got = tape_read_frame(reader, &ahead->frames[ahead->count]);
+        if (got == TAPE_REFUSED) {
             return false;
         }
-        if (got == SCRIPT_END) {
+        if (got == TAPE_END) {
             ahead->script_ended = true;
         } else {
             ahead->count += 1;
@@ -122,7 +122,7 @@ bool read_ahead(script_reader_t* reader, lookahead_t* ahead, u32 wanted)
 // Reads the options; false after a usage error (printed), with *status.
 bool read_arguments(int argc, char** argv, bool* last_only, const char** path, int* status)
 {
-    *status = EXIT_BAD_SCRIPT;
+    *status = EXIT_BAD_TAPE;
     bool options_end = false;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
@@ -179,14 +179,14 @@ int main(int argc, char** argv)
     // One reader for the run, with its buffer: kept until exit. The installed
     // command starts it in the data directory: a relative name is meant from
     // where that command was started.
-    static script_reader_t reader;
-    if (!script_open(&reader, "tethrix-replay", path_from_start_directory(path))) {
-        return EXIT_BAD_SCRIPT;
+    static tape_reader_t reader;
+    if (!tape_reader_open(&reader, "tethrix-replay", path_from_start_directory(path))) {
+        return EXIT_BAD_TAPE;
     }
     static lookahead_t ahead;
     const u32 FRAMES_KNOWN = last_only ? 3 : 1; // the frame to run and those read after it
     if (!read_ahead(&reader, &ahead, 1)) {
-        return EXIT_BAD_SCRIPT;
+        return EXIT_BAD_TAPE;
     }
     // Standard output is a stream of whole lines; without --last each frame's
     // lines are flushed as they come, for a reader that follows them.
@@ -204,7 +204,7 @@ int main(int argc, char** argv)
     memset(&input, 0, sizeof(input));
     u32 held = 0;
 
-    // With --last, the line of the frame before the script's last one: the
+    // With --last, the line of the frame before the tape's last one: the
     // full run ends with it when the game asks to end at the last frame.
     static char before_last_line[FRAME_LINE_SIZE];
     before_last_line[0] = '\0';
@@ -215,12 +215,12 @@ int main(int argc, char** argv)
         // stands: the frames before it have been printed.
         if (!read_ahead(&reader, &ahead, FRAMES_KNOWN)) {
             fflush(stdout);
-            return EXIT_BAD_SCRIPT;
+            return EXIT_BAD_TAPE;
         }
         if (ahead.count == 0) {
             break;
         }
-        const script_frame_t frame = ahead.frames[0];
+        const tape_frame_t frame = ahead.frames[0];
         const bool final_frame = ahead.script_ended && ahead.count == 1;
         const bool before_final = ahead.script_ended && ahead.count == 2;
         ahead.count -= 1;
@@ -235,7 +235,7 @@ int main(int argc, char** argv)
         u32 steps = state->mode == MODE_PLAYING
                         ? steps_in_frame(state->step_accumulator, frame.dt_seconds)
                         : 0;
-        // With --last only the script's last two frames hash their commands
+        // With --last only the tape's last two frames hash their commands
         // and their state: nothing else of the frames before is printed.
         replay.hashes = !last_only || final_frame || before_final;
         replay.prints_sounds = !last_only;
