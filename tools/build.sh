@@ -2,9 +2,10 @@
 # Configures and builds Tethrix in build/x86_64, build/i386, build/arm64
 # (cross-compiled; its programs run under qemu-aarch64) and/or build/windows
 # (cross-compiled with mingw-w64 against SDL2 of tools/windows-sdl2.sh; its
-# programs run under wine, in the prefix build/windows-wine). Later runs
-# only rebuild what changed. All builds treat warnings as errors,
-# as CI does, so that tools/run.sh and tools/test.sh share one configuration.
+# programs run under wine, in the prefix build/windows-wine), each from its
+# preset in CMakePresets.json. Later runs only rebuild what changed. All
+# builds treat warnings as errors, as CI does, so that tools/run.sh and
+# tools/test.sh share one configuration.
 # Usage: tools/build.sh [x86_64|i386|arm64|windows|all] [TARGET...]
 #   default: x86_64, every target; all is the four. TETHRIX_JOBS sets the parallelism
 #   (default: the number of cores). TETHRIX_BUILD_TESTING=ON|OFF sets CMake's
@@ -31,40 +32,31 @@ make_wine_prefix() {
     WINEPREFIX=$prefix wineserver --wait
 }
 
+# Each build is a configure preset of CMakePresets.json (the toolchain
+# file, warnings as errors, compile_commands.json, and for x86-64 the other
+# builds' directories, which its determinism tests compare with it).
 build_one() {
     local arch=$1
     shift
     local dir=build/$arch
-    local options=(-DTETHRIX_WERROR=ON)
-    if [ "$arch" = i386 ]; then
-        options+=(-DCMAKE_TOOLCHAIN_FILE="$root/tools/cmake/i386-linux.cmake")
-    elif [ "$arch" = arm64 ]; then
-        options+=(-DCMAKE_TOOLCHAIN_FILE="$root/tools/cmake/aarch64-linux.cmake")
-    elif [ "$arch" = windows ]; then
+    local options=()
+    if [ "$arch" = windows ]; then
         TETHRIX_JOBS=$jobs tools/windows-sdl2.sh
         make_wine_prefix
-        options+=(-DCMAKE_TOOLCHAIN_FILE="$root/tools/cmake/x86_64-w64-mingw32.cmake")
-    else
-        # The determinism tests of this build compare it with the i386 one,
-        # the arm64 one and the browser build (tools/web.sh build).
-        options+=(-DTETHRIX_I386_BUILD_DIR="$root/build/i386"
-            -DTETHRIX_ARM64_BUILD_DIR="$root/build/arm64"
-            -DTETHRIX_WINDOWS_BUILD_DIR="$root/build/windows"
-            -DTETHRIX_WASM_BUILD_DIR="$root/build/wasm")
     fi
     if [ -n "${TETHRIX_BUILD_TESTING:-}" ]; then
         options+=(-DBUILD_TESTING="$TETHRIX_BUILD_TESTING")
     fi
     # Configuring an existing directory again takes a moment and keeps its
-    # options as this script sets them.
+    # options as the preset sets them.
     mkdir -p build
     echo "== configuring $dir"
-    cmake -S "$root" -B "$dir" "${options[@]}" >"$dir.configure.log" 2>&1 ||
+    cmake --preset "$arch" "${options[@]}" >"$dir.configure.log" 2>&1 ||
         { cat "$dir.configure.log" >&2; return 1; }
     echo "== building $dir"
     local targets=()
     for t in "$@"; do targets+=(--target "$t"); done
-    cmake --build "$dir" -j"$jobs" "${targets[@]}"
+    cmake --build --preset "$arch" -j"$jobs" "${targets[@]}"
 }
 
 case "$which" in

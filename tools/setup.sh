@@ -37,6 +37,8 @@ test_packages=(
   pulseaudio pulseaudio-utils
   # sanitizers and fuzzing
   clang-14 libclang-rt-14-dev
+  # the lint section: the C++ format and the scripts
+  clang-format-14 shellcheck
   # packaging (CPack reads the program's libraries with file and dpkg-shlibdeps;
   # the package test checks the package with lintian, its metadata with
   # appstreamcli and xmllint, its manual page with man)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The whole check, as CI runs it: installs what is missing, builds everything
+# The whole check, as CI runs it: installs what is missing, lints the C++
+# and the scripts (tools/check/lint.sh), builds everything
 # for x86-64, i386, arm64 and Windows (warnings are errors), and runs each
 # build's test suite (unit, gl, e2e, package, determinism, soak; arm64 under
 # qemu-aarch64 and Windows under wine, a subset), then proves the determinism guards, runs the sanitizer builds and
@@ -70,6 +71,12 @@ print_timings() {
 # --- Set-up: the Debian packages both builds and the tests need. ---
 setup() {
     tools/setup.sh test
+}
+
+# --- Lint: the C++ formatted as .clang-format says, and the scripts clean
+# under shellcheck (tools/check/lint.sh). ---
+lint() {
+    tools/check/lint.sh
 }
 
 # --- Builds: every target, both architectures (with the tests also where
@@ -155,6 +162,7 @@ if [ ${#failed[@]} -gt 0 ]; then
     echo "set-up failed; nothing was built" >&2
     exit 1
 fi
+section "lint" lint
 section "build x86_64" build_arch x86_64
 section "build i386" build_arch i386
 section "build arm64" build_arch arm64

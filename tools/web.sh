@@ -31,10 +31,12 @@ export NODE_PATH=/usr/share/nodejs
 build() {
     mkdir -p build
     echo "== configuring $wasm"
-    emcmake cmake -S "$root" -B "$wasm" -DCMAKE_BUILD_TYPE=Release -DTETHRIX_WERROR=ON \
-        >"$wasm.configure.log" 2>&1 || { cat "$wasm.configure.log" >&2; return 1; }
+    # The preset wasm of CMakePresets.json (Release, warnings as errors);
+    # emcmake adds Emscripten's toolchain and Node as the emulator.
+    emcmake cmake --preset wasm >"$wasm.configure.log" 2>&1 ||
+        { cat "$wasm.configure.log" >&2; return 1; }
     echo "== building $wasm"
-    cmake --build "$wasm" -j"$jobs"
+    cmake --build --preset wasm -j"$jobs"
 }
 
 # The served folder: the page with the game's icon, the module and data/

@@ -3,7 +3,7 @@
 // and partly cleared by the game. The rule speaks the game's buttons only:
 // each shell maps its own native keys to buttons first (the desktop its SDL
 // key symbols, the browser its DOM key values, the headless driver the button
-// names of its scripts). Main thread only.
+// names of its tapes). Main thread only.
 #pragma once
 
 #include "api/types.h"

@@ -18,7 +18,8 @@
 
 // The stream mix_audio writes, which every shell's audio device is opened
 // with: 48 kHz, signed 16-bit stereo frames (left, then right), called for
-// buffers of 2048 frames (42.7 ms). The clips are played one sample per
+// buffers of 2048 frames, 42.7 ms each: the longest between a play request
+// and its first sample, and what a shell waits for a fade-out. The clips are played one sample per
 // frame, so a device of another rate would play them at another pitch.
 constexpr i32 AUDIO_FREQUENCY = 48000;    // Hz
 constexpr i32 AUDIO_CHANNELS = 2;         // left, right

@@ -15,11 +15,11 @@ void release_entity(game_state_t* state, entity_t* entity);
 [[noreturn]] void out_of_objects();
 
 // The kinds a live record has: player, hook, heart, walker and camera (not
-// ENTITY_NONE, not the unused 2). Only these have positions, move in the
+// ENTITY_NONE, not kind 2: see entity_type_t). Only these have positions, move in the
 // frame's passes and are drawn.
 bool is_used_kind(u32 type);
 
-// `position` / `prev_position` for the used kinds; null for ENTITY_NONE and 2.
+// `position` / `prev_position` for the used kinds; null for the others.
 vec2_t* entity_position(entity_t* entity);
 vec2_t* entity_prev_position(entity_t* entity);
 

@@ -22,7 +22,9 @@ constexpr i32 ROW_BUCKET_COUNT = 64; // 4 tile rows each
 enum entity_type_t : u32 {
     ENTITY_NONE = 0, // free (on the free list) or never used
     ENTITY_PLAYER = 1,
-    // 2 is not used by any record; its list head stays empty
+    // 2 is a kind no record takes. The kinds keep their numbers, which the
+    // state hash and every replay output carry, so the gap stays: its list
+    // head stays empty, and the invariant checker fails a list 2 that is not.
     ENTITY_HOOK = 3,
     ENTITY_HEART = 4,
     ENTITY_WALKER = 5,
@@ -92,7 +94,10 @@ struct entity_t {
 };
 
 struct room_t {
-    i32 kind;                        // always 0
+    // Always 0: there is one kind of room. Kept in the record, and hashed
+    // with it, for a second kind without a change of the layout; nothing
+    // reads it.
+    i32 kind;
     i32 index;                       // 0..15, 0 at the bottom
     i16 tiles[ROOM_SIZE][ROOM_SIZE]; // [row][column]; row 0 at the bottom; 0 empty, 1 solid
 };

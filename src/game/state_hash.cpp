@@ -24,7 +24,7 @@ constexpr size_t by_layout(size_t lp64, size_t ilp32_i386, size_t ilp32_wasm)
 #define HASHED_RECORD_SIZE(record, lp64, i386, wasm)                                               \
     static_assert(sizeof(record) == by_layout(lp64, i386, wasm),                                   \
                   #record " changed size: hash its new field in hash_game_state "                  \
-                          "(game/state_hash.cpp), then write the record's new sizes "   \
+                          "(game/state_hash.cpp), then write the record's new sizes "              \
                           "here")
 
 HASHED_RECORD_SIZE(game_state_t, 3416448, 2498860, 2498864);

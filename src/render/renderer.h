@@ -17,8 +17,9 @@ enum renderer_program_t : u8 {
 };
 
 // Programs are addressed by number and 1 to 3 are the only ones built; the
-// other slots of the 32 stay zero (never linked). The record keeps room for
-// more numbered programs without a change of its layout.
+// other 29 slots of the 32 stay zero (never linked) and nothing reads them.
+// The record keeps room for more numbered programs without a change of its
+// layout, and the numbers 0..31 are what renderer_build_program accepts.
 constexpr i32 PROGRAM_SLOT_COUNT = 32;      // entries of renderer_t::programs
 constexpr i32 SPRITE_BATCH_CAPACITY = 1024; // vertices, 170 sprites
 constexpr i32 SPRITE_VERTICES = 6;          // two triangles per sprite

@@ -66,7 +66,8 @@ static const char ROPE_FRAGMENT_SOURCE[] =
     "\t\tgl_FragColor = vec4(vec3(d),len) * u_color;\n"
     "\t}\n";
 
-// Straight-alpha texels drawn premultiplied; u_time is declared and unused.
+// Straight-alpha texels drawn premultiplied; u_time is declared and unused
+// (render_sprite_t::time says why).
 static const char SPRITE_FRAGMENT_SOURCE[] = " \n"
                                              "\t#ifdef GL_ES\n"
                                              "\tprecision mediump float;\n"

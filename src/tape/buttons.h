@@ -1,7 +1,7 @@
-// Buttons as tapes and replay scripts name and press them: the lower-case
-// names of the script lines, and the rule that turns the buttons held during
-// a frame into the key events a shell would have delivered, through the
-// key-event rule of api/input.h. A set of held buttons is a mask, bit b for
+// Buttons as tapes name and press them: the lower-case names of the tape
+// lines, and the rule that turns the buttons held during a frame into the
+// key events a shell would have delivered, through the key-event rule of
+// api/input.h. A set of held buttons is a mask, bit b for
 // button b.
 // Main thread; no state of its own.
 #pragma once

@@ -1,4 +1,4 @@
-// See script.h.
+// See tape.h.
 #include "tape/tape.h"
 
 #include "files/utf8_names.h"
@@ -38,8 +38,8 @@ bool next_word(char** cursor, char** word)
 
 // "PROGRAM: PATH: line N: WHAT", then the quoted `detail` when there is one;
 // the reader is closed: nothing more is read.
-script_read_t refuse_line(script_reader_t* reader, const char* what, const char* detail,
-                          size_t detail_length)
+tape_read_t refuse_line(tape_reader_t* reader, const char* what, const char* detail,
+                        size_t detail_length)
 {
     static char name[QUOTE_NAME_SIZE];
     quote_name(reader->path, name, sizeof(name));
@@ -52,28 +52,27 @@ script_read_t refuse_line(script_reader_t* reader, const char* what, const char*
         fprintf(stderr, "%s: %s: line %" PRIu64 ": %s '%s'\n", reader->program, name,
                 reader->line_number, what, quoted);
     }
-    script_close(reader);
-    return SCRIPT_REFUSED;
+    tape_reader_close(reader);
+    return TAPE_REFUSED;
 }
 
-script_read_t refuse_word(script_reader_t* reader, const char* what, const char* word)
+tape_read_t refuse_word(tape_reader_t* reader, const char* what, const char* word)
 {
     return refuse_line(reader, what, word, strlen(word));
 }
 
-script_read_t refuse_file(script_reader_t* reader, const char* what)
+tape_read_t refuse_file(tape_reader_t* reader, const char* what)
 {
     static char name[QUOTE_NAME_SIZE];
     fprintf(stderr, "%s: %s: %s\n", reader->program, quote_name(reader->path, name, sizeof(name)),
             what);
-    script_close(reader);
-    return SCRIPT_REFUSED;
+    tape_reader_close(reader);
+    return TAPE_REFUSED;
 }
 
 // Parses one non-blank, non-comment line (NUL-terminated, `length` bytes);
 // refuses it when it is malformed.
-script_read_t parse_frame_line(script_reader_t* reader, char* line, size_t length,
-                               script_frame_t* frame)
+tape_read_t parse_frame_line(tape_reader_t* reader, char* line, size_t length, tape_frame_t* frame)
 {
     memset(frame, 0, sizeof(*frame));
     char* cursor = line;
@@ -99,13 +98,13 @@ script_read_t parse_frame_line(script_reader_t* reader, char* line, size_t lengt
     errno = 0;
     f64 dt = decimal ? strtod(dt_word, &end) : 0.0;
     if (!decimal || end == dt_word || *end != '\0' || errno == ERANGE || !std::isfinite(dt) ||
-        dt < 0.0 || dt > SCRIPT_MAX_FRAME_SECONDS) {
+        dt < 0.0 || dt > TAPE_MAX_FRAME_SECONDS) {
         return refuse_word(reader, "DT is not a number of seconds from 0 to 86400:", dt_word);
     }
     frame->dt_seconds = dt;
 
     if (strcmp(keys_word, "-") == 0) {
-        return SCRIPT_FRAME;
+        return TAPE_FRAME;
     }
     const char* name = keys_word;
     for (;;) {
@@ -121,7 +120,7 @@ script_read_t parse_frame_line(script_reader_t* reader, char* line, size_t lengt
         }
         name = comma + 1;
     }
-    return SCRIPT_FRAME;
+    return TAPE_FRAME;
 }
 
 enum line_t : i32 {
@@ -132,10 +131,10 @@ enum line_t : i32 {
 
 // The next line of the file, NUL-terminated in the reader's buffer, without
 // its line end; `length` bytes (a NUL inside makes strlen shorter).
-line_t next_line(script_reader_t* reader, char** line, size_t* length)
+line_t next_line(tape_reader_t* reader, char** line, size_t* length)
 {
     // Enough to find "\r\n" after a line of the greatest length.
-    const size_t SEARCHED = SCRIPT_MAX_LINE_BYTES + 2; // bytes
+    const size_t SEARCHED = TAPE_MAX_LINE_BYTES + 2; // bytes
     for (;;) {
         char* begin = reader->buffer + reader->start;
         const size_t available = reader->end - reader->start;
@@ -157,11 +156,11 @@ line_t next_line(script_reader_t* reader, char** line, size_t* length)
             if (*length > 0 && begin[*length - 1] == '\r') {
                 *length -= 1;
             }
-            if (*length > SCRIPT_MAX_LINE_BYTES) {
+            if (*length > TAPE_MAX_LINE_BYTES) {
                 char what[96];
                 snprintf(what, sizeof(what), "longer than %u bytes, starting",
-                         unsigned(SCRIPT_MAX_LINE_BYTES));
-                refuse_line(reader, what, begin, SCRIPT_QUOTE_BYTES + 1);
+                         unsigned(TAPE_MAX_LINE_BYTES));
+                refuse_line(reader, what, begin, TAPE_QUOTE_BYTES + 1);
                 return LINE_BAD;
             }
             begin[*length] = '\0';
@@ -176,7 +175,7 @@ line_t next_line(script_reader_t* reader, char** line, size_t* length)
             reader->end = available;
         }
         const size_t got =
-            fread(reader->buffer + reader->end, 1, SCRIPT_BUFFER_BYTES - reader->end, reader->file);
+            fread(reader->buffer + reader->end, 1, TAPE_BUFFER_BYTES - reader->end, reader->file);
         reader->end += got;
         if (got == 0) {
             if (ferror(reader->file)) {
@@ -191,7 +190,7 @@ line_t next_line(script_reader_t* reader, char** line, size_t* length)
 }
 
 // Back to the start of the file, for the run after the check.
-bool rewind_reader(script_reader_t* reader)
+bool rewind_reader(tape_reader_t* reader)
 {
     if (fseek(reader->file, 0, SEEK_SET) != 0) {
         return false;
@@ -207,20 +206,20 @@ bool rewind_reader(script_reader_t* reader)
 
 } // namespace
 
-script_read_t script_read_frame(script_reader_t* reader, script_frame_t* frame)
+tape_read_t tape_read_frame(tape_reader_t* reader, tape_frame_t* frame)
 {
     if (reader->file == nullptr) {
-        return SCRIPT_REFUSED;
+        return TAPE_REFUSED;
     }
     for (;;) {
         char* line = nullptr;
         size_t length = 0;
         const line_t got = next_line(reader, &line, &length);
         if (got == LINE_BAD) {
-            return SCRIPT_REFUSED;
+            return TAPE_REFUSED;
         }
         if (got == LINE_NONE) {
-            return reader->frames_read == 0 ? refuse_file(reader, "holds no frames") : SCRIPT_END;
+            return reader->frames_read == 0 ? refuse_file(reader, "holds no frames") : TAPE_END;
         }
         if (reader->line_number == 1 && length >= 3 && memcmp(line, "\xef\xbb\xbf", 3) == 0) {
             return refuse_line(reader,
@@ -237,15 +236,15 @@ script_read_t script_read_frame(script_reader_t* reader, script_frame_t* frame)
         if (*first == '\0' || *first == '#') {
             continue;
         }
-        const script_read_t parsed = parse_frame_line(reader, line, length, frame);
-        if (parsed == SCRIPT_FRAME) {
+        const tape_read_t parsed = parse_frame_line(reader, line, length, frame);
+        if (parsed == TAPE_FRAME) {
             reader->frames_read += 1;
         }
         return parsed;
     }
 }
 
-bool script_open(script_reader_t* reader, const char* program, const char* path)
+bool tape_reader_open(tape_reader_t* reader, const char* program, const char* path)
 {
     reader->program = program;
     reader->path = path;
@@ -268,11 +267,11 @@ bool script_open(script_reader_t* reader, const char* program, const char* path)
         clearerr(reader->file);
         return true;
     }
-    script_frame_t frame;
-    script_read_t got;
-    while ((got = script_read_frame(reader, &frame)) == SCRIPT_FRAME) {
+    tape_frame_t frame;
+    tape_read_t got;
+    while ((got = tape_read_frame(reader, &frame)) == TAPE_FRAME) {
     }
-    if (got == SCRIPT_REFUSED) {
+    if (got == TAPE_REFUSED) {
         return false;
     }
     const u64 frames = reader->frames_read;
@@ -280,14 +279,14 @@ bool script_open(script_reader_t* reader, const char* program, const char* path)
         const int error = errno;
         fprintf(stderr, "%s: cannot read '%s' again: %s\n", program,
                 quote_name(path, name, sizeof(name)), strerror(error));
-        script_close(reader);
+        tape_reader_close(reader);
         return false;
     }
     reader->frame_count = frames;
     return true;
 }
 
-void script_close(script_reader_t* reader)
+void tape_reader_close(tape_reader_t* reader)
 {
     if (reader->file != nullptr) {
         fclose(reader->file);
@@ -316,14 +315,14 @@ static int write_held_buttons(FILE* out, u32 held)
     return fputc('\n', out) == EOF ? -1 : written + 1;
 }
 
-void write_script_frame(FILE* out, u64 nanoseconds, u32 held)
+void write_tape_frame(FILE* out, u64 nanoseconds, u32 held)
 {
     fprintf(out, "%" PRIu64 ".%09" PRIu64 " ", nanoseconds / NANOSECONDS_PER_SECOND,
             nanoseconds % NANOSECONDS_PER_SECOND);
     write_held_buttons(out, held);
 }
 
-int write_script_frame_seconds(FILE* out, f64 dt_seconds, u32 held)
+int write_tape_frame_seconds(FILE* out, f64 dt_seconds, u32 held)
 {
     const int seconds = fprintf(out, "%.17g ", dt_seconds);
     const int buttons = seconds < 0 ? -1 : write_held_buttons(out, held);

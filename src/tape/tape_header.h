@@ -3,7 +3,7 @@
 //   "# tethrix tape 1, recorded by RECORDER; replay it with: tethrix-replay FILE"
 // where RECORDER is the recording program with its version ("tethrix 1.0.0",
 // or the browser build's "tethrix 1.0.0 in the browser"). Readers skip it as
-// a comment; the frame lines follow (write_script_frame_seconds).
+// a comment; the frame lines follow (write_tape_frame_seconds).
 // Main thread; no state of its own.
 #pragma once
 

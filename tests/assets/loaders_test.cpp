@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/loadwav.h"
 #include "assets/loaders.h"
+#include "assets/loadwav.h"
 #include "tests/assets/wav_bytes.h"
 
 #pragma GCC diagnostic push
@@ -91,7 +91,8 @@ TEST(LoadImage, FailuresPrintTwoLinesAndGiveTheSubstitute)
         {"over the size cap", dir.write("wide.png", too_wide), "too large"},
         // Found by the fuzzer: a second IDAT chunk claims 1.1 GB in a file of
         // 106 bytes, which once made the decoder ask for 2 GiB.
-        {"a chunk past the end", "tests/fuzz/corpus/png/regress-idat-claims-past-end.png", "outofdata"},
+        {"a chunk past the end", "tests/fuzz/corpus/png/regress-idat-claims-past-end.png",
+         "outofdata"},
         {"a directory", dir.path, "unknown image type"},
     };
     u8* substitute = generate_substitute_image();

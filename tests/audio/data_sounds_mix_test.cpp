@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "assets/loaders.h"
 #include "assets/loadwav.h"
 #include "audio/mixer.h"
-#include "assets/loaders.h"
 
 constexpr i32 FRAMES_PER_MS = 48;   // at 48 kHz
 constexpr i32 BUFFER_FRAMES = 2048; // the device buffer the program asks for

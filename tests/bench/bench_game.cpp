@@ -11,8 +11,8 @@
 // repository root (tests/bench/bench.sh does), else the loaders' substitutes.
 // Main thread only. The 32 MiB block is allocated once, before timing; it and
 // the assets the game loaded into it are given back after each benchmark.
-#include "game/game_state.h"
 #include "bench/frame_workload.h"
+#include "game/game_state.h"
 #include "harness/service_tables.h"
 
 #include <benchmark/benchmark.h>

@@ -1,11 +1,11 @@
-// Replay benchmark: the real tethrix-replay on a script of frames a player
+// Replay benchmark: the real tethrix-replay on a tape of frames a player
 // makes (1/60 s each, give or take a millisecond, buttons changing every half
 // second, from a fixed seed), as a verifier runs it. BM_ReplayLast runs
 // 100,000 frames with --last, where only the last two frames are hashed
 // (the goal: at least 100,000 frames a second on x86-64); BM_ReplayEveryFrame
 // runs 2,000 frames with the full per-frame output, thrown away. Both report
 // frames_per_second. Each iteration is one run of the program, started with
-// posix_spawn; the scripts are written once, to /tmp, before timing.
+// posix_spawn; the tapes are written once, to /tmp, before timing.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -22,8 +22,8 @@ extern char** environ;
 namespace
 {
 
-// A script of `frames` frames; its path, or "" when it cannot be written.
-std::string write_player_script(int frames)
+// A tape of `frames` frames; its path, or "" when it cannot be written.
+std::string write_player_tape(int frames)
 {
     char path[] = "/tmp/tethrix-bench-replay-XXXXXX";
     const int fd = mkstemp(path);
@@ -73,9 +73,9 @@ bool run_replay(const std::string& script, bool last_only)
 
 void run_benchmark(benchmark::State& state, int frames, bool last_only)
 {
-    const std::string script = write_player_script(frames);
+    const std::string script = write_player_tape(frames);
     if (script.empty()) {
-        state.SkipWithError("cannot write the script");
+        state.SkipWithError("cannot write the tape");
         return;
     }
     for (auto _ : state) {

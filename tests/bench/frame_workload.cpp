@@ -4,10 +4,10 @@
 #include <stdlib.h>
 
 #include "api/game.h"
+#include "assets/loaders.h"
 #include "game/game_state.h"
 #include "harness/game_block.h"
 #include "harness/service_tables.h"
-#include "assets/loaders.h"
 #include "tape/buttons.h"
 
 namespace

@@ -18,8 +18,8 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-#include "harness/game_driver.h"
 #include "api/game.h"
+#include "harness/game_driver.h"
 #include "harness/service_tables.h"
 
 constexpr size_t FUZZ_MAX_FRAMES = 1000; // frames per input

@@ -9,8 +9,8 @@
 
 #include <cstdlib>
 
-#include "tests/fuzz/memfd_input.h"
 #include "assets/loaders.h"
+#include "tests/fuzz/memfd_input.h"
 
 namespace
 {

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "assets/loaders.h"
 #include "assets/loadwav.h"
 #include "tests/fuzz/memfd_input.h"
-#include "assets/loaders.h"
 
 namespace
 {

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
+#include "api/game.h"
 #include "api/input.h"
 #include "game/collision.h"
 #include "game/entity_pool.h"
-#include "api/game.h"
 #include "game/game_frame.h"
 #include "harness/service_tables.h"
 #include "tape/buttons.h"

@@ -6,10 +6,10 @@
 // (row buckets built once, then run_step). Single-threaded tests only.
 #pragma once
 
+#include "api/game.h"
 #include "game/collision.h"
 #include "game/damage.h"
 #include "game/entity_pool.h"
-#include "api/game.h"
 #include "game/game_frame.h"
 #include "game/level.h"
 #include "game/player.h"

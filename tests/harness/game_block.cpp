@@ -1,8 +1,8 @@
 // See game_block.h.
 #include "harness/game_block.h"
 
-#include "game/game_state.h"
 #include "assets/loaders.h"
+#include "game/game_state.h"
 
 #include <cstdlib>
 

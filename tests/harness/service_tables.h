@@ -4,7 +4,7 @@
 //  - The recording table, for tests: keeps every render command and every
 //    play request in one global recording; call recording_reset() at the
 //    start of each test.
-//  - The counting table, for the fuzz driver, the script generator and the
+//  - The counting table, for the fuzz driver, the tape generator and the
 //    benchmarks: reads every command as the renderer would (points, images,
 //    slots), draws nothing and counts; a command the renderer could not take
 //    ends the process with abort() after naming it and the frame.

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <limits>
 
+#include "api/game.h"
+#include "game/entity_pool.h"
 #include "harness/game_driver.h"
 #include "harness/game_invariants.h"
-#include "game/entity_pool.h"
-#include "api/game.h"
 #include "harness/service_tables.h"
 
 namespace

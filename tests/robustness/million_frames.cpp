@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "api/game.h"
 #include "harness/game_driver.h"
 #include "harness/game_invariants.h"
-#include "api/game.h"
 #include "harness/service_tables.h"
 
 namespace

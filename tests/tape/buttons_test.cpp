@@ -1,4 +1,4 @@
-// The tapes' buttons: the script names, and the rule that turns a frame's
+// The tapes' buttons: their names, and the rule that turns a frame's
 // held buttons into key events.
 #include "tape/buttons.h"
 

@@ -1,4 +1,4 @@
-// The replay script format: what the generator writes the replay driver reads
+// The tape format: what the generator writes the replay driver reads
 // back as the same frames, with the very frame times the generator ran the
 // game with (nanoseconds / 1e9); and the reader's refusals, a table of bad
 // files: each refused with its line, in one short line that holds no byte of
@@ -21,25 +21,25 @@
 namespace
 {
 
-// Reads every frame of the script at `path`; false when it was refused.
-bool read_script(const char* program, const char* path, std::vector<script_frame_t>* frames)
+// Reads every frame of the tape at `path`; false when it was refused.
+bool read_tape(const char* program, const char* path, std::vector<tape_frame_t>* frames)
 {
-    static script_reader_t reader;
-    if (!script_open(&reader, program, path)) {
+    static tape_reader_t reader;
+    if (!tape_reader_open(&reader, program, path)) {
         return false;
     }
-    script_frame_t frame;
-    script_read_t got;
-    while ((got = script_read_frame(&reader, &frame)) == SCRIPT_FRAME) {
+    tape_frame_t frame;
+    tape_read_t got;
+    while ((got = tape_read_frame(&reader, &frame)) == TAPE_FRAME) {
         frames->push_back(frame);
     }
-    script_close(&reader);
-    return got == SCRIPT_END;
+    tape_reader_close(&reader);
+    return got == TAPE_END;
 }
 
 // A scratch file holding `content`; removed by the destructor.
 struct scratch_file_t {
-    char path[64] = "/tmp/tethrix-script-XXXXXX";
+    char path[64] = "/tmp/tethrix-tape-XXXXXX";
     explicit scratch_file_t(const std::string& content)
     {
         const int fd = mkstemp(path);
@@ -53,7 +53,7 @@ struct scratch_file_t {
     }
 };
 
-// What the reader says on standard error about the script at `path`, and
+// What the reader says on standard error about the tape at `path`, and
 // whether it read it through.
 struct reading_t {
     bool accepted;
@@ -68,9 +68,9 @@ reading_t read_capturing_errors(const char* path)
     const int said_fd = mkstemp(said_path);
     const int saved = dup(2);
     dup2(said_fd, 2);
-    std::vector<script_frame_t> frames;
+    std::vector<tape_frame_t> frames;
     reading_t reading = {};
-    reading.accepted = read_script("script_test", path, &frames);
+    reading.accepted = read_tape("tape_test", path, &frames);
     reading.frames = frames.size();
     fflush(stderr);
     dup2(saved, 2);
@@ -101,19 +101,19 @@ TEST(Script, WrittenFramesReadBackAsTheSameFrames)
         {86400000000000ull, button_bit(BUTTON_F12) | button_bit(BUTTON_ESCAPE)},
         {123456789, button_bit(BUTTON_F3)},
     };
-    char path[] = "/tmp/tethrix-script-XXXXXX";
+    char path[] = "/tmp/tethrix-tape-XXXXXX";
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     FILE* file = fdopen(fd, "w");
     ASSERT_NE(file, nullptr);
     fputs("# a comment, then a blank line\n\n", file);
     for (const written_frame_t& frame : written) {
-        write_script_frame(file, frame.nanoseconds, frame.held);
+        write_tape_frame(file, frame.nanoseconds, frame.held);
     }
     fclose(file);
 
-    std::vector<script_frame_t> frames;
-    ASSERT_TRUE(read_script("script_test", path, &frames));
+    std::vector<tape_frame_t> frames;
+    ASSERT_TRUE(read_tape("tape_test", path, &frames));
     unlink(path);
     ASSERT_EQ(frames.size(), sizeof(written) / sizeof(written[0]));
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -143,21 +143,21 @@ TEST(Script, MeasuredFrameTimesReadBackAsTheSameDoubles)
     ASSERT_NE(out, nullptr);
     size_t counted = 0;
     for (size_t i = 0; i < sizeof(written) / sizeof(written[0]); ++i) {
-        const int printed = write_script_frame_seconds(out, written[i], u32(i) & ALL_BUTTONS);
+        const int printed = write_tape_frame_seconds(out, written[i], u32(i) & ALL_BUTTONS);
         ASSERT_GT(printed, 0);
         counted += size_t(printed);
     }
     fclose(out);
     EXPECT_EQ(counted, size);
-    char path[] = "/tmp/tethrix-script-XXXXXX";
+    char path[] = "/tmp/tethrix-tape-XXXXXX";
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, text, size), ssize_t(size));
     close(fd);
     free(text);
 
-    std::vector<script_frame_t> frames;
-    ASSERT_TRUE(read_script("script_test", path, &frames));
+    std::vector<tape_frame_t> frames;
+    ASSERT_TRUE(read_tape("tape_test", path, &frames));
     unlink(path);
     ASSERT_EQ(frames.size(), sizeof(written) / sizeof(written[0]));
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -173,15 +173,15 @@ TEST(Script, HeldButtonsAreWrittenByNameInButtonOrder)
     size_t size = 0;
     FILE* out = open_memstream(&text, &size);
     ASSERT_NE(out, nullptr);
-    write_script_frame(out, 16666667,
-                       button_bit(BUTTON_F3) | button_bit(BUTTON_ESCAPE) | button_bit(BUTTON_LEFT));
-    write_script_frame(out, 2000000000, 0);
+    write_tape_frame(out, 16666667,
+                     button_bit(BUTTON_F3) | button_bit(BUTTON_ESCAPE) | button_bit(BUTTON_LEFT));
+    write_tape_frame(out, 2000000000, 0);
     fclose(out);
     EXPECT_EQ(std::string(text), "0.016666667 left,escape,f3\n2.000000000 -\n");
     free(text);
 }
 
-struct bad_script_t {
+struct bad_tape_t {
     const char* name;
     std::string content;
     const char* said; // what the one line on standard error holds
@@ -204,14 +204,14 @@ TEST(Script, BadScriptsAreRefusedWithTheirLineInOneShortLine)
 {
     using namespace std::string_literals;
     const std::string frame = "0.016666668 -\n";
-    const bad_script_t cases[] = {
+    const bad_tape_t cases[] = {
         {"unknown button", frame + frame + "0.016 z,q\n", "line 3: unknown button in 'z,q'"},
         {"line over the bound",
-         frame + frame_line_of_length(SCRIPT_MAX_LINE_BYTES + 1) + "\n" + frame,
+         frame + frame_line_of_length(TAPE_MAX_LINE_BYTES + 1) + "\n" + frame,
          "line 2: longer than 4096 bytes"},
-        {"comment over the bound", "#" + repeated('c', SCRIPT_MAX_LINE_BYTES) + "\n" + frame,
+        {"comment over the bound", "#" + repeated('c', TAPE_MAX_LINE_BYTES) + "\n" + frame,
          "line 1: longer than 4096 bytes"},
-        {"no line end, over the bound", frame + repeated('7', 3 * SCRIPT_BUFFER_BYTES),
+        {"no line end, over the bound", frame + repeated('7', 3 * TAPE_BUFFER_BYTES),
          "line 2: longer than 4096 bytes, starting '7777777777777777777777777777777777777777...'"},
         // A reader that stops at the NUL would take these lines as good.
         {"NUL after the keys", frame + "0.016 -\0 x\n"s,
@@ -237,14 +237,13 @@ TEST(Script, BadScriptsAreRefusedWithTheirLineInOneShortLine)
         {"header only", "# tethrix tape 1, recorded by tethrix 1.0.0\n", "holds no frames"},
         {"blank lines and comments", "\n  \n# a\n\r\n", "holds no frames"},
     };
-    for (const bad_script_t& bad : cases) {
+    for (const bad_tape_t& bad : cases) {
         SCOPED_TRACE(bad.name);
         scratch_file_t file(bad.content);
         const reading_t reading = read_capturing_errors(file.path);
         EXPECT_FALSE(reading.accepted);
         EXPECT_NE(reading.said.find(bad.said), std::string::npos) << reading.said;
-        EXPECT_EQ(reading.said.find(file.path), std::string("script_test: ").size())
-            << reading.said;
+        EXPECT_EQ(reading.said.find(file.path), std::string("tape_test: ").size()) << reading.said;
         // One line, short, and only printable ASCII.
         EXPECT_EQ(std::count(reading.said.begin(), reading.said.end(), '\n'), 1) << reading.said;
         EXPECT_LT(reading.said.size(), 320u) << reading.said;
@@ -266,12 +265,12 @@ TEST(Script, AFileWithoutLineEndsIsRefusedWithoutReadingOn)
 
 TEST(Script, LinesUpToTheBoundAndAnUnendedLastLineAreRead)
 {
-    const std::string longest = frame_line_of_length(SCRIPT_MAX_LINE_BYTES);
+    const std::string longest = frame_line_of_length(TAPE_MAX_LINE_BYTES);
     const std::string content =
-        longest + "\n" + longest + "\r\n#" + repeated('c', SCRIPT_MAX_LINE_BYTES - 1) + "\n0.25 z";
+        longest + "\n" + longest + "\r\n#" + repeated('c', TAPE_MAX_LINE_BYTES - 1) + "\n0.25 z";
     scratch_file_t file(content);
-    std::vector<script_frame_t> frames;
-    ASSERT_TRUE(read_script("script_test", file.path, &frames));
+    std::vector<tape_frame_t> frames;
+    ASSERT_TRUE(read_tape("tape_test", file.path, &frames));
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames[2].dt_seconds, 0.25);
     EXPECT_EQ(frames[2].held, button_bit(BUTTON_Z));
@@ -287,18 +286,18 @@ TEST(Script, AScriptLongerThanTheBufferReadsEveryFrameInOrder)
             std::to_string(i % 97) + "." + std::to_string(i) + (i % 3 == 0 ? " z\n" : " -\n");
     }
     scratch_file_t file(content);
-    script_reader_t* reader = new script_reader_t();
-    ASSERT_TRUE(script_open(reader, "script_test", file.path));
+    tape_reader_t* reader = new tape_reader_t();
+    ASSERT_TRUE(tape_reader_open(reader, "tape_test", file.path));
     EXPECT_EQ(reader->frame_count, FRAMES);
-    script_frame_t frame;
+    tape_frame_t frame;
     for (u32 i = 0; i < FRAMES; ++i) {
-        ASSERT_EQ(script_read_frame(reader, &frame), SCRIPT_FRAME) << i;
+        ASSERT_EQ(tape_read_frame(reader, &frame), TAPE_FRAME) << i;
         EXPECT_EQ(frame.dt_seconds,
                   strtod((std::to_string(i % 97) + "." + std::to_string(i)).c_str(), nullptr));
         EXPECT_EQ(frame.held, i % 3 == 0 ? button_bit(BUTTON_Z) : 0u);
     }
-    EXPECT_EQ(script_read_frame(reader, &frame), SCRIPT_END);
-    script_close(reader);
+    EXPECT_EQ(tape_read_frame(reader, &frame), TAPE_END);
+    tape_reader_close(reader);
     delete reader;
 }
 

@@ -3,8 +3,8 @@
 // read back with the game's own loader.
 #include "tools/programs/level_picture/level_picture.h"
 
-#include "game/level.h"
 #include "assets/loaders.h"
+#include "game/level.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-// tethrix-make-tapes --climb writes scripts that read back whole: the game
+// tethrix-make-tapes --climb writes tapes that read back whole: the game
 // it plays prints a line of its own on every hook hit, and none of them may
-// reach the script. Several seeds, each read back by the script reader as
+// reach the tape. Several seeds, each read back by the tape reader as
 // tethrix-replay reads it; the climb from seed 14 hits a walker with the hook
 // before its frame 3200.
 #include <gtest/gtest.h>
@@ -34,14 +34,14 @@ TEST(MakeScripts, ClimbingScriptsReadBackWhole)
         const std::string command = std::string(TETHRIX_MAKE_TAPES) + " --climb " + c.seed + " " +
                                     std::to_string(c.frames) + " > " + path;
         EXPECT_EQ(system(command.c_str()), 0) << command;
-        static script_reader_t reader;
+        static tape_reader_t reader;
         testing::internal::CaptureStderr();
-        const bool opened = script_open(&reader, "make_tapes_test", path);
+        const bool opened = tape_reader_open(&reader, "make_tapes_test", path);
         const std::string refusal = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(opened) << refusal;
         if (opened) {
             EXPECT_EQ(long(reader.frame_count), c.frames);
-            script_close(&reader);
+            tape_reader_close(&reader);
         }
         unlink(path);
     }

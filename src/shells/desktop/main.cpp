@@ -1,5 +1,5 @@
 // Process entry of tethrix: the command line (command_line.h), the tape to
-// record or play (tape.h), start-up, then the frame loop until the game asks
+// record or play (tape_deck.h), start-up, then the frame loop until the game asks
 // to stop (status 0) or the window is closed (status 0, at once). A command
 // line that cannot be used, a tape that cannot be created or played end with
 // status 2 before any window opens (a tape from a pipe, checked as it plays,
@@ -15,6 +15,15 @@
 // render block, the game memory and through it the loaded pictures and sounds
 // stay reachable to the end of the process, which releases them (the audio
 // thread may still be reading the sounds then).
+//
+// Its duties, against the checklist of src/shells/README.md ("A new shell"):
+//   does    all of it: the type-size lines, both blocks, renderer_init on
+//           every size change, the sound device, the services table, the
+//           early clock, keys and controllers into the merge (SDL lets the
+//           keys go when the window loses the keyboard), F11, the game's
+//           false result, data/ from the working directory (or beside the
+//           program, data_folder.h); and the tapes (tape_deck.h)
+//   lacks   touch controls (the browser's alone)
 #include "files/utf8_names.h"
 #include "shells/desktop/command_line.h"
 #include "shells/desktop/data_folder.h"
@@ -54,7 +63,7 @@ int main(int argc, char** argv)
     }
 
     // Checked or created before any window opens; kept for the whole run.
-    static script_reader_t tape_reader;
+    static tape_reader_t tape_reader;
     if (options.play_path != nullptr) {
         static const char* play_path = nullptr; // kept, like the reader
         play_path = path_from_start_directory(options.play_path);

@@ -267,16 +267,16 @@ static shell_pass_result_t run_play_pass(shell_t* shell, const shell_seams_t* se
     }
 
     f64 dt_seconds = 0.0;
-    script_frame_t frame = {};
-    const script_read_t got = player->ended || player->reader == nullptr
-                                  ? SCRIPT_END
-                                  : script_read_frame(player->reader, &frame);
-    if (got == SCRIPT_REFUSED && !player->ended) {
+    tape_frame_t frame = {};
+    const tape_read_t got = player->ended || player->reader == nullptr
+                                ? TAPE_END
+                                : tape_read_frame(player->reader, &frame);
+    if (got == TAPE_REFUSED && !player->ended) {
         // Named on standard error by the reader; shown on screen below.
         player->refused = true;
         player->bad_line = player->reader->line_number;
     }
-    const bool has_frame = got == SCRIPT_FRAME;
+    const bool has_frame = got == TAPE_FRAME;
     if (has_frame) {
         if (player->next_frame == 0) {
             player->origin = now;
@@ -293,7 +293,7 @@ static shell_pass_result_t run_play_pass(shell_t* shell, const shell_seams_t* se
             player->ended = true;
             player->next_deadline = now;
             if (player->reader != nullptr) {
-                script_close(player->reader);
+                tape_reader_close(player->reader);
             }
         }
         shell->input = {};
@@ -307,7 +307,7 @@ static shell_pass_result_t run_play_pass(shell_t* shell, const shell_seams_t* se
         // The run on the tape quit here: its last frame stays on screen.
         player->ended = true;
         if (player->reader != nullptr) {
-            script_close(player->reader);
+            tape_reader_close(player->reader);
         }
         return SHELL_CONTINUE;
     }

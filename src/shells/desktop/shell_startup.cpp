@@ -123,8 +123,9 @@ static void fade_out_playing_sound()
     if (SDL_GetAudioDeviceStatus(audio_device) != SDL_AUDIO_PLAYING || !fade_out_voices()) {
         return;
     }
-    // The next callback comes within one 2048-frame buffer (42.7 ms); a
-    // device that is later than this is left as it is.
+    // The next callback comes within one buffer (AUDIO_BUFFER_FRAMES; its
+    // length is in audio/mixer.h); a device that is later than this is left
+    // as it is.
     const u64 FADE_WAIT_MS = 46; // ms
     const u32 POLL_MS = 1;       // ms
     const u32 HAND_OVER_MS = 1;  // ms, for SDL's audio thread to pass the faded buffer on
@@ -172,6 +173,17 @@ static bool swaps_wait_for_display(const shell_t* shell, const shell_seams_t* se
         before = now;
     }
     return shortest >= WAITING_SHARE * shell->frame_seconds;
+}
+
+// A block of `size` bytes, zero-filled, kept to the end of the run; null
+// after one line saying which block could not be had.
+static void* allocate_block(u64 size, const char* name)
+{
+    void* block = calloc(1, size_t(size));
+    if (block == nullptr) {
+        say_fatal("Could not allocate the %llu-byte %s", (unsigned long long)size, name);
+    }
+    return block;
 }
 
 bool shell_startup(shell_t* shell, const shell_seams_t* seams)
@@ -240,10 +252,8 @@ bool shell_startup(shell_t* shell, const shell_seams_t* seams)
     // are seen not to wait (swaps_wait_for_display, and later frame times).
     const bool swap_interval_set = SDL_GL_SetSwapInterval(1) == 0;
 
-    shell->render_block = calloc(1, RENDER_BLOCK_SIZE);
+    shell->render_block = allocate_block(RENDER_BLOCK_SIZE, "render block");
     if (shell->render_block == nullptr) {
-        say_fatal("Could not allocate the %llu-byte render block",
-                  (unsigned long long)RENDER_BLOCK_SIZE);
         return false;
     }
     int width = 0;
@@ -256,10 +266,8 @@ bool shell_startup(shell_t* shell, const shell_seams_t* seams)
     shell->input = {};
 
     shell->game_memory_size = GAME_MEMORY_SIZE;
-    shell->game_memory = calloc(1, size_t(GAME_MEMORY_SIZE));
+    shell->game_memory = allocate_block(GAME_MEMORY_SIZE, "game memory");
     if (shell->game_memory == nullptr) {
-        say_fatal("Could not allocate the %llu-byte game memory",
-                  (unsigned long long)GAME_MEMORY_SIZE);
         return false;
     }
 

@@ -143,7 +143,7 @@ void tape_record_frame(tape_recorder_t* recorder, f64 dt_seconds, u32 held)
         return;
     }
     const std::lock_guard<std::mutex> hold(recording_lock);
-    flush_line(recorder, write_script_frame_seconds(recorder->file, dt_seconds, held));
+    flush_line(recorder, write_tape_frame_seconds(recorder->file, dt_seconds, held));
     recorder->frames += 1;
 }
 
@@ -180,9 +180,9 @@ void tape_finish(tape_recorder_t* recorder)
     recorder->path = nullptr;
 }
 
-bool tape_open(script_reader_t* reader, const char* path)
+bool tape_open(tape_reader_t* reader, const char* path)
 {
-    return script_open(reader, "tethrix", path);
+    return tape_reader_open(reader, "tethrix", path);
 }
 
 void tape_end_for_stop(f64 wait_seconds)

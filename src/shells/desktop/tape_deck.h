@@ -1,8 +1,8 @@
-// Input tapes of the tethrix program. A tape is a replay script (the format of
-// tape/tape.h) that tethrix-replay runs as it is: a first comment line
-// naming the tape format and the program's version, then one line per
-// displayed frame with the frame's seconds, written so that they read back as
-// the same 64-bit value, and the buttons held during the frame.
+// Input tapes of the tethrix program, in the format of tape/tape.h, which
+// tethrix-replay runs as they are: a first comment line naming the tape
+// format and the program's version, then one line per displayed frame with
+// the frame's seconds, written so that they read back as the same 64-bit
+// value, and the buttons held during the frame.
 //  - Recording (--record): the file is created before the window opens and
 //    never replaces one that exists unless asked to (--force); a directory is
 //    refused as such. One recorder at a time writes a file: the recorder
@@ -41,14 +41,14 @@ struct tape_recorder_t {
 };
 
 struct tape_player_t {
-    script_reader_t* reader; // the tape, checked before start-up; read a frame a pass
-    u64 next_frame;          // the frame the next pass runs
-    bool ended;              // every frame was shown, or the tape ended the game
-    bool refused;            // a bad line was met while playing (a pipe): status 2 at the end
-    u64 bad_line;            // the refused line's number
-    f64 origin;              // s, monotonic clock: when the first frame was shown
-    f64 tape_seconds;        // s, the tape's time of the frame being shown
-    f64 next_deadline;       // s, monotonic clock: when the frame being drawn is due
+    tape_reader_t* reader; // the tape, checked before start-up; read a frame a pass
+    u64 next_frame;        // the frame the next pass runs
+    bool ended;            // every frame was shown, or the tape ended the game
+    bool refused;          // a bad line was met while playing (a pipe): status 2 at the end
+    u64 bad_line;          // the refused line's number
+    f64 origin;            // s, monotonic clock: when the first frame was shown
+    f64 tape_seconds;      // s, the tape's time of the frame being shown
+    f64 next_deadline;     // s, monotonic clock: when the frame being drawn is due
 };
 
 // Creates the tape at `path` (replacing a file there only when `force`),
@@ -66,7 +66,7 @@ void tape_finish(tape_recorder_t* recorder);
 
 // Opens and checks the tape at `path` for playing; false after printing why
 // it cannot be played.
-bool tape_open(script_reader_t* reader, const char* path);
+bool tape_open(tape_reader_t* reader, const char* path);
 
 // Ends the recording in progress, if any, from any thread, when the process
 // is about to end without the main thread's help (stop_signals.h): waits at

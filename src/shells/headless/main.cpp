@@ -1,41 +1,23 @@
-// tethrix-replay: runs the game headless from a script of frames and prints
-// one line per frame, for tests, bug reports and determinism checks across
-// builds. Usage: tethrix-replay [--last] SCRIPT, in a directory that holds
-// data/; tethrix-replay --version prints its name and version.
+// tethrix-replay, the headless shell: runs the game from a tape and prints
+// one line per frame, for tests, bug reports and the determinism checks
+// across builds (usage: USAGE below; --version prints its name and version),
+// in a directory that holds data/. The tape's format is src/tape/tape.h's,
+// the buttons' order of going up and down src/tape/buttons.h's; the lines it
+// prints, --last and the exit statuses are written in docs/determinism.md
+// ("Running a tape").
 //
-// SCRIPT has one frame a line, "DT KEYS" (tape/tape.h): DT the frame's
-// seconds (a decimal number, 0 to 86400), KEYS "-" or the comma-separated
-// names of the buttons held during the frame (left right up down z x s a
-// escape f1 ... f12). Blank lines and lines starting with '#' are skipped. A
-// malformed line, a line longer than the format allows or a script with no
-// frame stops the run before any frame, naming its line number, with exit
-// status 2. The script is checked whole first, then read again as it runs,
-// a line at a time: the memory used does not grow with its length. (A pipe,
-// which cannot be read twice, is checked as it runs: a bad line then ends
-// the run where it stands, the frames before it printed, with its line on
-// standard error and status 2.)
-//
-// Before each frame the buttons no longer held go up, then the newly held ones
-// go down, each in button order, through the key-event rule on the buttons
-// (tape/buttons.h), as a shell delivers them.
-// After each frame it prints
-//   frame N mode M entities E health H x X y Y steps S commands C hash HASH
-// and before that line a "play jump" / "play pickup_heart" for every sound the
-// frame started. When the game asks to end (Escape) it prints "quit" and exits
-// with 0; the game's own exits keep their status.
-//
-// With --last it prints only the full run's last lines, for verifying a long
-// run quickly: the last frame line that the full run prints, and "quit" after
-// it when the game asked to end at the script's last frame (so a tape that the
-// game recorded up to Escape ends with the line of the frame before Escape,
-// then "quit", exactly as the full run does); when the game asks to end at an
-// earlier frame, just "quit at frame N, before the end of the script". Only
-// the script's last two frames hash; the frames before them print nothing.
-// (The game's own lines, such as a hook hit's, are printed as they come.)
-//
-// It uses the real image and sound loaders but no display, no OpenGL and no
-// audio device. One thread; the game memory block is allocated once and kept
-// until exit.
+// Its duties, against the checklist of src/shells/README.md ("A new shell"):
+//   does    the game memory, zero-filled and kept to the end; the services
+//           table with the real loaders, recording commands and play
+//           requests instead of executing them; each frame's seconds from
+//           the tape as dt_seconds; the tape's buttons through the key-event
+//           rule; the game's false result ends the run; data/ from the
+//           working directory
+//   lacks   on purpose, so that its output is the frames alone and it runs
+//           anywhere: the type-size lines, the render block and
+//           renderer_init, the sound device, native keys and controllers,
+//           F11 and fullscreen
+// One thread.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,7 +39,7 @@
 namespace
 {
 
-constexpr int EXIT_BAD_SCRIPT = 2;
+constexpr int EXIT_BAD_TAPE = 2;
 
 #ifndef TETHRIX_VERSION
 #error "TETHRIX_VERSION is the project's version, given by headless/CMakeLists.txt"
@@ -112,23 +94,23 @@ void frame_line(u32 frame_number, u32 steps, char* line, size_t line_size)
 }
 
 // The frames read but not run yet: with --last the two after the one that
-// runs, so that the script's last two frames are known before they run.
+// runs, so that the tape's last two frames are known before they run.
 struct lookahead_t {
-    script_frame_t frames[3];
+    tape_frame_t frames[3];
     u32 count;
     bool script_ended;
 };
 
-// Reads until `wanted` frames wait, or the script has ended; false after a
+// Reads until `wanted` frames wait, or the tape has ended; false after a
 // refusal (printed by the reader).
-bool read_ahead(script_reader_t* reader, lookahead_t* ahead, u32 wanted)
+bool read_ahead(tape_reader_t* reader, lookahead_t* ahead, u32 wanted)
 {
     while (!ahead->script_ended && ahead->count < wanted) {
-        const script_read_t got = script_read_frame(reader, &ahead->frames[ahead->count]);
-        if (got == SCRIPT_REFUSED) {
+        const tape_read_t got = tape_read_frame(reader, &ahead->frames[ahead->count]);
+        if (got == TAPE_REFUSED) {
             return false;
         }
-        if (got == SCRIPT_END) {
+        if (got == TAPE_END) {
             ahead->script_ended = true;
         } else {
             ahead->count += 1;
@@ -140,7 +122,7 @@ bool read_ahead(script_reader_t* reader, lookahead_t* ahead, u32 wanted)
 // Reads the options; false after a usage error (printed), with *status.
 bool read_arguments(int argc, char** argv, bool* last_only, const char** path, int* status)
 {
-    *status = EXIT_BAD_SCRIPT;
+    *status = EXIT_BAD_TAPE;
     bool options_end = false;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
@@ -197,14 +179,14 @@ int main(int argc, char** argv)
     // One reader for the run, with its buffer: kept until exit. The installed
     // command starts it in the data directory: a relative name is meant from
     // where that command was started.
-    static script_reader_t reader;
-    if (!script_open(&reader, "tethrix-replay", path_from_start_directory(path))) {
-        return EXIT_BAD_SCRIPT;
+    static tape_reader_t reader;
+    if (!tape_reader_open(&reader, "tethrix-replay", path_from_start_directory(path))) {
+        return EXIT_BAD_TAPE;
     }
     static lookahead_t ahead;
     const u32 FRAMES_KNOWN = last_only ? 3 : 1; // the frame to run and those read after it
     if (!read_ahead(&reader, &ahead, 1)) {
-        return EXIT_BAD_SCRIPT;
+        return EXIT_BAD_TAPE;
     }
     // Standard output is a stream of whole lines; without --last each frame's
     // lines are flushed as they come, for a reader that follows them.
@@ -222,7 +204,7 @@ int main(int argc, char** argv)
     memset(&input, 0, sizeof(input));
     u32 held = 0;
 
-    // With --last, the line of the frame before the script's last one: the
+    // With --last, the line of the frame before the tape's last one: the
     // full run ends with it when the game asks to end at the last frame.
     static char before_last_line[FRAME_LINE_SIZE];
     before_last_line[0] = '\0';
@@ -233,12 +215,12 @@ int main(int argc, char** argv)
         // stands: the frames before it have been printed.
         if (!read_ahead(&reader, &ahead, FRAMES_KNOWN)) {
             fflush(stdout);
-            return EXIT_BAD_SCRIPT;
+            return EXIT_BAD_TAPE;
         }
         if (ahead.count == 0) {
             break;
         }
-        const script_frame_t frame = ahead.frames[0];
+        const tape_frame_t frame = ahead.frames[0];
         const bool final_frame = ahead.script_ended && ahead.count == 1;
         const bool before_final = ahead.script_ended && ahead.count == 2;
         ahead.count -= 1;
@@ -253,7 +235,7 @@ int main(int argc, char** argv)
         u32 steps = state->mode == MODE_PLAYING
                         ? steps_in_frame(state->step_accumulator, frame.dt_seconds)
                         : 0;
-        // With --last only the script's last two frames hash their commands
+        // With --last only the tape's last two frames hash their commands
         // and their state: nothing else of the frames before is printed.
         replay.hashes = !last_only || final_frame || before_final;
         replay.prints_sounds = !last_only;

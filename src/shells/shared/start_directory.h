@@ -1,4 +1,4 @@
-// Where relative tape and script names are meant: the installed commands
+// Where relative tape names are meant: the installed commands
 // (games/tethrix and games/tethrix-replay, tools/packaging/tethrix.sh) start their
 // program in the data directory, and pass the directory they were started
 // from in TETHRIX_START_DIRECTORY; only they set it. tethrix and

@@ -1,32 +1,30 @@
-// The browser shell of tethrix, on Emscripten's HTML5 API: what the desktop
-// shell does with SDL, done with a WebGL 1 context on the page's canvas
-// "#canvas", the browser's keyboard events and its animation frames.
+// The browser shell of tethrix, on Emscripten's HTML5 API: the desktop
+// shell's duties done with a WebGL 1 context on the page's canvas "#canvas",
+// the browser's keyboard events, the Gamepad API and its animation frames
+// (emscripten_set_main_loop). The page's side is page.js (Module.tethrix*
+// hooks); what each shell has is the table of src/shells/README.md.
 //
-// Start-up prints the type sizes, creates the context, allocates the zeroed
-// 8 MiB render block and calls renderer_init with the canvas's drawing-buffer
-// size, allocates the zeroed 32 MiB game memory, fills the services table and
-// hands the frame function to emscripten_set_main_loop, which calls it on
-// every animation frame. Each frame first fits the canvas's drawing buffer to
-// its size on the page times the device pixel ratio (renderer_init again
-// when that changed, the desktop's resize), then calls the game with the
-// seconds since the previous call (the first call one 1/60 s frame more).
-// The browser shows the frame when the function returns; there is no swap.
+// Its duties, against the checklist of src/shells/README.md ("A new shell"):
+//   does    the type-size lines, both blocks, renderer_init whenever the
+//           canvas's drawing buffer changes size (its size on the page times
+//           the device pixel ratio, checked every frame), the mixer's
+//           format, the services table, the early clock, DOM keys
+//           (dom_keys.h) and standard-mapping pads (dom_pads.h) into the
+//           merge, let go on blur and when a pad goes away, the clock
+//           started again when a hidden page returns, F11, the game's false
+//           result, data/ (written into the module's file system by the
+//           page); and the touch controls, one more pad, and the tapes
+//           (web_tapes.h)
+//   lacks   a sound device of its own before the player's first key press,
+//           click or touch (browsers allow none): until then the game plays
+//           silently and what it plays is dropped; a command line
 //
-// Keys and game controllers go to the one merge of the desktop shell
-// (merged_input.h): keys as DOM key values mapped to buttons (dom_keys.h), a
-// key of a button doing nothing else on the page; controllers through the
-// Gamepad API, sampled at the start of each frame, those with the standard
-// mapping only (dom_pads.h). A pad that goes away (its gamepaddisconnected
-// event, or missing from the sample) releases what it held. As each frame
-// starts the game is handed the buttons that the merge holds then, changed
-// through the key-event rule as tethrix-replay changes them
+// As each frame starts the game is handed the buttons that the merge holds
+// then, changed through the key-event rule as tethrix-replay changes them
 // (apply_held_buttons), so that a tape of the frames says exactly what the
-// game got, whether it is recorded or not (web_tapes.h).
-// F11 toggles the Fullscreen API on the canvas at once, inside the key's own
-// event, since browsers grant fullscreen only there. The game's false result
-// (Escape) ends the loop, deletes the context and fades out what still
-// sounds, and the page says how to play again; so does a lost WebGL context,
-// since the pictures would have to be uploaded again.
+// game got, whether it is recorded or not. While a tape is shown, the keys,
+// the controllers and the touch controls only leave it (Escape, or Back and
+// Start held), which ends the game as its own Escape does.
 //
 // Sound: the real mixer runs on the page's one thread, ahead of the output.
 // The page's audio worklet (page.js, sound-worklet.js) plays from a queue
@@ -36,19 +34,12 @@
 // sound, and a clip that the game starts sounds a margin past the worklet's
 // position, not behind the lead. Where the browser has no audio worklet, a
 // ScriptProcessorNode calls web_mix_audio for each 2048-frame buffer
-// instead. Until the player's first key press, click or touch the page has
-// no audio and the game plays silently: what it plays meanwhile is dropped
-// after each frame, not kept to sound all at once when the sound starts
-// (web_sound_started). Page-side hooks are Module.tethrix* functions of
-// page.js.
+// instead. What the game plays before the sound starts is dropped after
+// each frame, not kept to sound all at once (web_sound_started).
 //
-// Touch: the page's on-screen controls (page.js) report each control's
-// press and release through web_touch_control; they are one more controller
-// of the merge, so the key-event rule is the same as for keys and pads.
-//
-// Tapes (web_tapes.h): while one is shown, the keys, the controllers and
-// the touch controls only leave it (Escape, or Back and Start held), which
-// ends the game as its own Escape does.
+// F11 toggles the Fullscreen API inside the key's own event, the only place
+// browsers grant it. A lost WebGL context ends the game like Escape, since
+// the pictures would have to be uploaded again.
 //
 // WebGL errors: every error query is a blocking round trip to the GPU
 // process, so the shell asks (renderer_check_frame, after the game's call)

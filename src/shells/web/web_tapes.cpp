@@ -38,18 +38,18 @@ struct recorder_t {
 };
 
 struct player_t {
-    bool playing;           // a tape is shown, or its end
-    bool ended;             // every frame was shown, or the run on the tape quit
-    bool quit;              // the run on the tape quit: the game is not called again
-    bool started;           // the first frame was shown, at `origin`
-    f64 origin;             // s, monotonic clock: when the first frame was shown
-    f64 tape_seconds;       // s, the tape's time of the frame shown last
-    u32 frames_played;      // frames of the tape shown so far
-    script_frame_t current; // the frame to show next
-    bool has_next;          // `next` holds the frame after it
-    script_frame_t next;
+    bool playing;         // a tape is shown, or its end
+    bool ended;           // every frame was shown, or the run on the tape quit
+    bool quit;            // the run on the tape quit: the game is not called again
+    bool started;         // the first frame was shown, at `origin`
+    f64 origin;           // s, monotonic clock: when the first frame was shown
+    f64 tape_seconds;     // s, the tape's time of the frame shown last
+    u32 frames_played;    // frames of the tape shown so far
+    tape_frame_t current; // the frame to show next
+    bool has_next;        // `next` holds the frame after it
+    tape_frame_t next;
     bool has_after_next; // `after_next` holds the frame after `next`
-    script_frame_t after_next;
+    tape_frame_t after_next;
     // The hash of what the tape's last two frames submit, as tethrix-replay
     // --last makes it: only those frames hash.
     bool hashing;
@@ -62,7 +62,7 @@ struct player_t {
 const web_tape_host_t* host = nullptr;
 recorder_t recorder;
 player_t player;
-script_reader_t reader; // the tape being shown, with its buffer
+tape_reader_t reader; // the tape being shown, with its buffer
 platform_api_t tape_services;
 
 EM_JS(void, page_tape_ended, (), {
@@ -123,14 +123,14 @@ void draw_tape_end()
 void end_tape()
 {
     player.ended = true;
-    script_close(&reader);
+    tape_reader_close(&reader);
     page_tape_ended();
 }
 
 // Shows the tape's next frame; false when the tape has nothing more to show.
 bool show_next_frame()
 {
-    const script_frame_t frame = player.current;
+    const tape_frame_t frame = player.current;
     const bool final_frame = !player.has_next;
     const bool before_final = player.has_next && !player.has_after_next;
     const u32 frame_number = player.frames_played + 1;
@@ -178,7 +178,7 @@ bool show_next_frame()
     player.next = player.after_next;
     player.has_next = player.has_after_next;
     player.has_after_next =
-        player.has_next && script_read_frame(&reader, &player.after_next) == SCRIPT_FRAME;
+        player.has_next && tape_read_frame(&reader, &player.after_next) == TAPE_FRAME;
     return true;
 }
 
@@ -192,7 +192,7 @@ bool open_tape(const char* name)
                 unsigned(TAPE_NAME_BYTES - 1));
         return false;
     }
-    script_close(&reader);
+    tape_reader_close(&reader);
     static char name_kept[TAPE_NAME_BYTES]; // the reader's messages name it for the whole play
     strcpy(name_kept, name);
     char directory[TAPE_NAME_BYTES];
@@ -200,7 +200,7 @@ bool open_tape(const char* name)
         fprintf(stderr, "tethrix: cannot open '%s': %s\n", name, strerror(errno));
         return false;
     }
-    const bool opened = script_open(&reader, "tethrix", name_kept);
+    const bool opened = tape_reader_open(&reader, "tethrix", name_kept);
     if (chdir(directory) != 0) {
         fprintf(stderr, "tethrix: cannot go back to '%s': %s\n", directory, strerror(errno));
     }
@@ -223,7 +223,7 @@ void web_tapes_record_frame(f64 dt_seconds, u32 held)
         return;
     }
     errno = 0;
-    if (write_script_frame_seconds(recorder.file, dt_seconds, held) < 0 ||
+    if (write_tape_frame_seconds(recorder.file, dt_seconds, held) < 0 ||
         fflush(recorder.file) != 0) {
         fprintf(stderr, "tethrix: cannot write the tape: %s; recording stopped, the game goes on\n",
                 strerror(errno != 0 ? errno : EIO));
@@ -271,7 +271,7 @@ void web_tapes_play_pass(f64 now)
 
 void web_tapes_stop_playing()
 {
-    script_close(&reader);
+    tape_reader_close(&reader);
     player.playing = false;
 }
 
@@ -323,13 +323,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE i32 web_tape_play(const char* name)
     player = {};
     player.playing = true;
     // Opened and checked: it holds a first frame.
-    if (script_read_frame(&reader, &player.current) != SCRIPT_FRAME) {
+    if (tape_read_frame(&reader, &player.current) != TAPE_FRAME) {
         player.playing = false;
         return 0;
     }
-    player.has_next = script_read_frame(&reader, &player.next) == SCRIPT_FRAME;
+    player.has_next = tape_read_frame(&reader, &player.next) == TAPE_FRAME;
     player.has_after_next =
-        player.has_next && script_read_frame(&reader, &player.after_next) == SCRIPT_FRAME;
+        player.has_next && tape_read_frame(&reader, &player.after_next) == TAPE_FRAME;
     host->restart_game();
     return 1;
 }

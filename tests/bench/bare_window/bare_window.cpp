@@ -18,11 +18,11 @@
 //
 // Its SDL set-up repeats src/shells/desktop/shell_startup.cpp's on purpose: a yardstick
 // that shared the shell's code would move with it and measure nothing.
-#include "audio/mixer.h"
 #include "api/game.h"
+#include "assets/loaders.h"
+#include "audio/mixer.h"
 #include "harness/game_block.h"
 #include "render/renderer.h"
-#include "assets/loaders.h"
 #include "tests/bench/bare_window/sdl_peer.h"
 
 #include <SDL.h>

@@ -9,8 +9,8 @@
 #include <stdlib.h>
 #include <time.h>
 
-#include "game/game_state.h"
 #include "bench/frame_workload.h"
+#include "game/game_state.h"
 
 namespace
 {

@@ -270,7 +270,7 @@ protected:
         ASSERT_GE(fd, 0);
         ASSERT_EQ(write(fd, content.data(), content.size()), ssize_t(content.size()));
         close(fd);
-        ASSERT_TRUE(script_open(&tape_reader, "shell_loop_test", path));
+        ASSERT_TRUE(tape_reader_open(&tape_reader, "shell_loop_test", path));
         unlink(path);
         player.reader = &tape_reader;
         shell.player = &player;
@@ -310,7 +310,7 @@ protected:
     alignas(16) u8 render_block[64] = {};
     alignas(16) u8 game_memory[64] = {};
     std::vector<shell_pass_result_t> results;
-    script_reader_t tape_reader = {};
+    tape_reader_t tape_reader = {};
     tape_player_t player = {};
 };
 
@@ -681,7 +681,7 @@ TEST_F(ShellLoop, ALongFrameOnTheTapeEndsAtOnceOnEscapeOrClosing)
         for (i64 length : fake.sleep_lengths) {
             EXPECT_LE(length, 50 * MS);
         }
-        script_close(&tape_reader);
+        tape_reader_close(&tape_reader);
     }
 }
 

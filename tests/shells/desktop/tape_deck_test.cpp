@@ -63,7 +63,7 @@ std::string contents(const std::string& path)
 // The frames the tape reader finds on the tape, or -1 when it refuses it.
 long frames_played(const std::string& path)
 {
-    static script_reader_t reader;
+    static tape_reader_t reader;
     testing::internal::CaptureStderr();
     const bool opened = tape_open(&reader, path.c_str());
     const std::string refusal = testing::internal::GetCapturedStderr();
@@ -72,11 +72,11 @@ long frames_played(const std::string& path)
     }
     EXPECT_EQ(refusal, "");
     long frames = 0;
-    script_frame_t frame;
-    while (script_read_frame(&reader, &frame) == SCRIPT_FRAME) {
+    tape_frame_t frame;
+    while (tape_read_frame(&reader, &frame) == TAPE_FRAME) {
         frames += 1;
     }
-    script_close(&reader);
+    tape_reader_close(&reader);
     return frames;
 }
 
@@ -229,7 +229,7 @@ TEST(Tape, MessagesShowTapeNamesEscaped)
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
     }
     // Played: the reader names it the same way.
-    static script_reader_t reader;
+    static tape_reader_t reader;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(tape_open(&reader, hostile.c_str()));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "tethrix: " + shown + ": holds no frames\n");

@@ -1,10 +1,10 @@
-// tethrix-replay's --last and its reading of long scripts: --last prints
+// tethrix-replay's --last and its reading of long tapes: --last prints
 // exactly the full run's last lines (its last frame line, and "quit" when the
-// game ends at the script's last frame, or where it ended when that came
+// game ends at the tape's last frame, or where it ended when that came
 // earlier); usage errors are two lines in the GNU form, --version its name
-// and version; a script from a named pipe is checked as it runs, and a bad
+// and version; a tape from a named pipe is checked as it runs, and a bad
 // line there ends the run with status 2 after the frames before it; names
-// are shown escaped; and a script of a million lines takes no more memory
+// are shown escaped; and a tape of a million lines takes no more memory
 // than a short one, since it is read a line at a time.
 #include <gtest/gtest.h>
 
@@ -52,9 +52,9 @@ std::string last_line_of(const std::string& text)
     return text.substr(start == std::string::npos ? 0 : start + 1, end - (start + 1)) + "\n";
 }
 
-struct scratch_script_t {
+struct scratch_tape_t {
     char path[64] = "/tmp/tethrix-last-XXXXXX";
-    explicit scratch_script_t(const std::string& content)
+    explicit scratch_tape_t(const std::string& content)
     {
         const int fd = mkstemp(path);
         EXPECT_GE(fd, 0);
@@ -62,7 +62,7 @@ struct scratch_script_t {
         fwrite(content.data(), 1, content.size(), file);
         fclose(file);
     }
-    ~scratch_script_t()
+    ~scratch_tape_t()
     {
         unlink(path);
     }
@@ -76,7 +76,7 @@ TEST(ReplayLast, PrintsTheLastLineOfTheFullRun)
         content += i % 50 < 25 ? "0.016666668 right" : "0.017 left,x";
         content += i % 7 == 0 ? ",z\n" : "\n";
     }
-    scratch_script_t script(content);
+    scratch_tape_t script(content);
     const run_t full = run_replay(script.path);
     const run_t last = run_replay(std::string("--last ") + script.path);
     ASSERT_EQ(full.status, 0);
@@ -99,10 +99,10 @@ std::string last_lines_of(const std::string& text, int count)
 TEST(ReplayLast, SaysWhereTheGameEnded)
 {
     const std::string start = "0.016666668 -\n0.016666668 z\n0.016666668 -\n0.016666668 escape\n";
-    // Ending at the script's last frame, as every tape the game records
+    // Ending at the tape's last frame, as every tape the game records
     // with Escape: the full run's last two lines, the line of the frame
     // before Escape and quit.
-    scratch_script_t at_end(start);
+    scratch_tape_t at_end(start);
     const run_t full = run_replay(at_end.path);
     const run_t quit_at_end = run_replay(std::string("--last ") + at_end.path);
     EXPECT_EQ(quit_at_end.status, 0);
@@ -110,11 +110,11 @@ TEST(ReplayLast, SaysWhereTheGameEnded)
     EXPECT_EQ(quit_at_end.out, last_lines_of(full.out, 2));
     EXPECT_EQ(quit_at_end.out.substr(quit_at_end.out.find('\n') + 1), "quit\n");
     // Escape in the only frame: quit alone, in both.
-    scratch_script_t only_escape("0.016666668 escape\n");
+    scratch_tape_t only_escape("0.016666668 escape\n");
     EXPECT_EQ(run_replay(only_escape.path).out, "quit\n");
     EXPECT_EQ(run_replay(std::string("--last ") + only_escape.path).out, "quit\n");
     // Ending before it: where.
-    scratch_script_t early(start + "0.016666668 -\n0.016666668 -\n");
+    scratch_tape_t early(start + "0.016666668 -\n0.016666668 -\n");
     const run_t quit_early = run_replay(std::string("--last ") + early.path);
     EXPECT_EQ(quit_early.status, 0);
     EXPECT_EQ(quit_early.out, "quit at frame 4, before the end of the script\n");
@@ -122,7 +122,7 @@ TEST(ReplayLast, SaysWhereTheGameEnded)
 
 TEST(ReplayLast, UsageErrorsAreTwoLinesInTheGnuForm)
 {
-    scratch_script_t script("0.016666668 -\n");
+    scratch_tape_t script("0.016666668 -\n");
     const std::string TRY = "Try 'tethrix-replay --help' for more information.\n";
     const struct {
         std::string arguments;
@@ -257,12 +257,12 @@ long peak_kilobytes(const char* path)
 TEST(ReplayLast, AMillionLinesTakeNoMoreMemoryThanTen)
 {
     const long LINES = 1000000;
-    const long ALLOWED_KILOBYTES = 5 * 1024; // above the short script's peak
+    const long ALLOWED_KILOBYTES = 5 * 1024; // above the short tape's peak
     std::string short_content;
     for (int i = 0; i < 10; ++i) {
         short_content += "0.016666666666666666 right\n";
     }
-    scratch_script_t short_script(short_content);
+    scratch_tape_t short_tape(short_content);
     char long_path[] = "/tmp/tethrix-long-XXXXXX";
     const int fd = mkstemp(long_path);
     ASSERT_GE(fd, 0);
@@ -271,7 +271,7 @@ TEST(ReplayLast, AMillionLinesTakeNoMoreMemoryThanTen)
         fputs(i % 2 == 0 ? "0.016666666666666666 right\n" : "0.016666666666666666 -\n", file);
     }
     fclose(file);
-    const long short_peak = peak_kilobytes(short_script.path);
+    const long short_peak = peak_kilobytes(short_tape.path);
     const long long_peak = peak_kilobytes(long_path);
     unlink(long_path);
     EXPECT_LE(long_peak, short_peak + ALLOWED_KILOBYTES)

@@ -8,8 +8,8 @@
 // wrong command line.
 #include "tools/programs/level_picture/level_picture.h"
 
-#include "game/level.h"
 #include "assets/loaders.h"
+#include "game/level.h"
 
 #include <stdio.h>
 #include <stdlib.h>

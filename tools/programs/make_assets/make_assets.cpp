@@ -2,7 +2,8 @@
 // that every picture and sound can be remade and reviewed as a diff.
 //   tethrix-make-assets [ROOT]   (ROOT defaults to ".", the source tree)
 // writes ROOT/data/{planet,tile_01,heart,heart_container,walker}.png,
-// ROOT/data/{jump,pickup_heart}.wav and ROOT/tools/packaging/icons/tethrix-{64,128,192,256,512}.png.
+// ROOT/data/{jump,pickup_heart}.wav and
+// ROOT/tools/packaging/icons/tethrix-{64,128,192,256,512}.png.
 // The output is the same bytes on every run and in both builds: all drawing
 // and synthesis uses only + - * / and sqrtf in float (sines and decays are
 // computed here, not taken from libm), and PNGs are written by stb_image_write.

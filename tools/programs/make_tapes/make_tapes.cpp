@@ -1,4 +1,4 @@
-// tethrix-make-tapes: writes a long random replay script for tethrix-replay
+// tethrix-make-tapes: writes a long random tape for tethrix-replay
 // to standard output; the same seed gives the same text.
 // Usage: tethrix-make-tapes [--climb] SEED FRAMES
 //   SEED    a decimal number (0 to 2^64 - 1)
@@ -9,9 +9,9 @@
 //           one after which the box comes to rest highest (every thirtieth
 //           stretch is taken as it comes, falls and deaths included). Random
 //           keys alone keep the box in the bottom room; climbing reaches the
-//           ledges, the long falls and the deaths higher up. Its scripts
+//           ledges, the long falls and the deaths higher up. Its tapes
 //           follow the game's rules, so they change when the rules do; plain
-//           scripts depend on the seed alone.
+//           tapes depend on the seed alone.
 //
 // The frames mix the times a real machine gives and a few it should survive:
 // zero, a few microseconds, about one step, several steps, a quarter of a
@@ -27,9 +27,9 @@
 // Single-threaded. The game memory of --climb is allocated once at start and
 // kept until exit; the game runs on the harness's counting services, which load fixed
 // assets and draw nothing. The game prints lines of its own on standard output
-// (one per hook hit): with --climb the script goes out through a stream of
+// (one per hook hit): with --climb the tape goes out through a stream of
 // its own, and the game's standard output is sent to the null device, so
-// that nothing but the script reaches the file.
+// that nothing but the tape reaches the file.
 #include <cerrno>
 #include <cinttypes>
 #include <cstddef>
@@ -300,7 +300,7 @@ f32 height_of(const game_run_t* run)
     return state->entities[0].position.y;
 }
 
-// The script's own stream: standard output's file, written through a
+// The tape's own stream: standard output's file, written through a
 // descriptor of its own; the game's printf then goes to the null device.
 // Null (after a line on standard error) when that cannot be arranged.
 FILE* script_stream_apart_from_the_game()
@@ -386,7 +386,7 @@ int main(int argc, char** argv)
         if (!climb) {
             u64 count = make_stretch(&rng, &writer, total, room, frames);
             for (u64 f = 0; f < count; ++f) {
-                write_script_frame(out, frames[f].nanoseconds, frames[f].keys);
+                write_tape_frame(out, frames[f].nanoseconds, frames[f].keys);
             }
             continue;
         }
@@ -418,12 +418,12 @@ int main(int argc, char** argv)
         u64 count = make_stretch(&chosen_rng, &writer, total, room, frames);
         run_frames(&run, frames, count);
         for (u64 f = 0; f < count; ++f) {
-            write_script_frame(out, frames[f].nanoseconds, frames[f].keys);
+            write_tape_frame(out, frames[f].nanoseconds, frames[f].keys);
         }
     }
     const bool written = fflush(out) == 0 && !ferror(out);
     if (!written) {
-        fprintf(stderr, "tethrix-make-tapes: cannot write the script: %s\n", strerror(errno));
+        fprintf(stderr, "tethrix-make-tapes: cannot write the tape: %s\n", strerror(errno));
     }
     free(save.state);
     free(run.memory);
