@@ -80,8 +80,8 @@ installed() {
 # them (npm checks each package's hash), again only when a lock file is
 # newer than what was installed from it.
 install_node_packages() {
-  local dir
-  for dir in "$root/tests/shells/web"; do
+  local dirs=("$root/tests/shells/web") dir
+  for dir in "${dirs[@]}"; do
     if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
       [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
       echo "Installing the node packages of ${dir#"$root"/}"

@@ -66,7 +66,7 @@ static void draw_title_screen(game_state_t* state, platform_api_t* services)
     const f32 prompt_advance = 0.03f;
     const f32 prompt_thickness = 0.005f;
     submit_sprite_rect(services, -planet_half_width, -planet_half_height, planet_half_width,
-                  planet_half_height, TEXTURE_PLANET, state->total_time);
+                       planet_half_height, TEXTURE_PLANET, state->total_time);
     draw_segment_text(services, "Tethrix", title_x, title_y, BIG_TEXT_ADVANCE, BIG_TEXT_SCALE,
                       BIG_TEXT_SCALE, WHITE, BIG_TEXT_THICKNESS);
     draw_segment_text(services, "z to start", prompt_x, prompt_y, prompt_advance, prompt_scale,

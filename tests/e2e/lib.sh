@@ -1,3 +1,6 @@
+# shellcheck shell=bash
+# The variables it sets are read by the scripts that source it.
+# shellcheck disable=SC2034
 # Shared helpers of the end-to-end tests, sourced by each test script. A test
 # runs the real tethrix on the display that tests/support/with-xvfb.sh gave
 # it, in a scratch directory holding a copy of data/, with the audio device

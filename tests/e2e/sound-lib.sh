@@ -1,3 +1,6 @@
+# shellcheck shell=bash
+# The variables it sets are read by the scripts that source it.
+# shellcheck disable=SC2034
 # Helpers of the tests that listen to tethrix through a real sound server,
 # sourced after lib.sh (they use its E2E_DIR, fail, note and wait_until).
 # The server is a PulseAudio of the test's own, started in the scratch

@@ -42,7 +42,7 @@ run_exit()
 # The window cannot open: no display at all.
 run_without_display()
 {
-    mkdir -p -m 700 "$E2E_DIR/runtime"
+    mkdir -p "$E2E_DIR/runtime" && chmod 700 "$E2E_DIR/runtime"
     (cd "$E2E_DIR" && exec env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$E2E_DIR/runtime" \
         SDL_AUDIODRIVER=dummy timeout "$E2E_TIMEOUT" "$TETHRIX" "$@" \
         >"$E2E_DIR/out" 2>"$E2E_DIR/err")

@@ -5,8 +5,8 @@
 
 #include "game/entity_pool.h"
 #include "game/game_frame.h"
-#include "tests/game/game_test_support.h"
 #include "game/state_hash.h"
+#include "tests/game/game_test_support.h"
 
 namespace
 {
@@ -75,10 +75,10 @@ TEST(StateHash, StrayRecordsPastTheUsedOnesByPosition)
         u64 hash;
     };
     const stray_t strays[] = {
-        {53, 0x3ab957fdf583e704ull},           // the first record past the used ones
-        {255, 0x5304685c637e03b2ull},          // the last of the first block
-        {256, 0x2d0d6beea8826dfeull},          // the first of a block
-        {1000, 0xe1118396c72215ccull},         // inside a block
+        {53, 0x3ab957fdf583e704ull},   // the first record past the used ones
+        {255, 0x5304685c637e03b2ull},  // the last of the first block
+        {256, 0x2d0d6beea8826dfeull},  // the first of a block
+        {1000, 0xe1118396c72215ccull}, // inside a block
         {MAX_ENTITIES - 1, 0x462febc8b672825full},
     };
     for (const stray_t& stray : strays) {

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "harness/game_invariants.h"
 #include "api/game.h"
-#include "tape/buttons.h"
+#include "harness/game_invariants.h"
 #include "harness/service_tables.h"
 #include "harness/world_records.h"
+#include "tape/buttons.h"
 
 const f64 DRIVER_DT_TABLE[DRIVER_DT_CHOICES] = {
     0.0,                     // nothing happened since the last frame

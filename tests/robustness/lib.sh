@@ -1,3 +1,6 @@
+# shellcheck shell=bash
+# The variables it sets are read by the scripts that source it.
+# shellcheck disable=SC2034
 # Helpers of the robustness tests that run the real program, sourced by each
 # script. They are the end-to-end tests' helpers (tests/e2e/lib.sh: a scratch
 # directory with a copy of data/, the program started there on the display

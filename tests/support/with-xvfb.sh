@@ -24,7 +24,8 @@ for _ in $(seq 1 200); do
 done
 [ -s "$dir/display" ] || { echo "with-xvfb: no display from Xvfb after 10 s" >&2; exit 1; }
 
-export DISPLAY=":$(head -n1 "$dir/display")"
+DISPLAY=":$(head -n1 "$dir/display")"
+export DISPLAY
 "$@"
 status=$?
 exit $status

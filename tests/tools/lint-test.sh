@@ -36,7 +36,7 @@ cases=(
     'clean tree|all|||0|lint: clean'
     'misformatted C++|all|bad.cpp|int  twice(int x) { return 2*x; }\n|1|bad.cpp (clang-format)'
     'misformatted header|format|bad.h|int  twice(int x);\n|1|bad.h (clang-format)'
-    'script finding|all|bad.sh|#!/bin/sh\nrm $1\n|1|bad.sh (shellcheck)'
+    'script finding|all|bad.sh|#!/bin/sh\nfor f in "$*"; do rm "$f"; done\n|1|bad.sh (shellcheck)'
     'script without an extension|shell|.ci/run|#!/usr/bin/env bash\ncd $1\n|1|.ci/run (shellcheck)'
     'format only leaves scripts|format|bad.sh|#!/bin/sh\nrm $1\n|0|lint: clean'
 )

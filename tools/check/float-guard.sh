@@ -20,7 +20,7 @@
 # (the guard is blind) or the guard build cannot be made, 2 on a usage error.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-cd "$root"
+cd "$root" || exit 1
 
 usage() {
     echo "usage: tools/check/float-guard.sh x87|fma X64_BUILD_DIR [GUARD_BUILD_DIR]" >&2

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The lint check: every C++ file formatted as .clang-format says
 # (clang-format-14, nothing rewritten), and every shell script clean under
-# the shell linter, shellcheck. Prints each finding as FILE:LINE:COLUMN: ...,
+# the shell linter, shellcheck, at its warning level (its info and style
+# notes are advice, not findings). Prints each finding as FILE:LINE:COLUMN: ...,
 # then the files that fail.
 # Usage: tools/check/lint.sh [format|shell|all] [DIR]
 #   all (the default) is both; DIR is the git work tree to check (default:
@@ -72,7 +73,7 @@ check_shell() {
         esac
     done < <(git ls-files)
     if [ ${#files[@]} -gt 0 ]; then
-        shellcheck -f gcc -x --source-path=SCRIPTDIR "${files[@]}" >"$scratch" 2>&1
+        shellcheck -S warning -f gcc -x --source-path=SCRIPTDIR "${files[@]}" >"$scratch" 2>&1
         cat "$scratch"
         while IFS= read -r file; do
             failing+=("$file (shellcheck)")

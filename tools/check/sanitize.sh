@@ -16,7 +16,7 @@
 # TETHRIX_JOBS sets the parallelism of builds and tests (default 8).
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-cd "$root"
+cd "$root" || exit 1
 which=${1:-all}
 jobs=${TETHRIX_JOBS:-8}
 

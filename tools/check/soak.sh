@@ -42,7 +42,7 @@ soak_keys_on_display() {
     local pid=$GAME_PID
     echo "soak: tethrix (pid $pid) under random keys for ${seconds}s (SOAK_SEED=$seed)"
     RANDOM=$seed
-    local start=$SECONDS next_sample=$SECONDS baseline= peak=0 samples=0 rss
+    local start=$SECONDS next_sample=$SECONDS baseline="" peak=0 samples=0 rss
     local held_arrow=
     while [ $((SECONDS - start)) -lt "$seconds" ]; do
         game_running || fail "tethrix ended after $((SECONDS - start))s"

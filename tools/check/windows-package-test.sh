@@ -71,6 +71,8 @@ if [ "${1:-}" = "--walk" ]; then
     # Whatever happens, no program of the prefix outlives the display.
     trap 'wineserver -k 2>/dev/null' EXIT
     wine "$setup" >"$work/walk.out" 2>&1 &
+    # Read by the wait for the installer's end below.
+    # shellcheck disable=SC2034
     setup_pid=$!
     wait_for "the installer's window" window_named '^Tethrix Setup$'
     wait_for "the welcome page" side_picture

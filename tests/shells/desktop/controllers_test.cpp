@@ -3,9 +3,9 @@
 // virtual game controllers and keyboard events pushed into SDL's queue. The
 // cases share one run of the shell and follow each other: the title is left
 // first, the later ones play.
+#include "game/game_state.h"
 #include "shells/desktop/shell_loop.h"
 #include "shells/desktop/shell_startup.h"
-#include "game/game_state.h"
 
 #include <gtest/gtest.h>
 
