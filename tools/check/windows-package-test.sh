@@ -135,10 +135,12 @@ for program in tethrix tethrix-replay; do
     resources=$(wrestool -l "$exe" 2>&1) || fail "wrestool cannot read $program.exe: $resources"
     grep -q 'type=group_icon' <<<"$resources" || fail "$program.exe has no icon: $resources"
     grep -q 'type=version' <<<"$resources" || fail "$program.exe has no version information: $resources"
-    # The icon: every size of tools/packaging/icons.
+    # The icon: every size of tools/packaging/icons that an .ico can hold
+    # (up to 256 pixels).
     wrestool -x --type=14 "$exe" -o "$work/$program.ico" 2>/dev/null || fail "the icon of $program.exe cannot be extracted"
     sizes=$(icotool -l "$work/$program.ico" | sed -n 's/.*--width=\([0-9]*\) --height=\([0-9]*\).*/\1x\2/p' | LC_ALL=C sort | paste -sd' ')
-    want=$(ls "$root"/tools/packaging/icons/ | sed -n 's/^tethrix-\([0-9]*\)\.png$/\1x\1/p' | LC_ALL=C sort | paste -sd' ')
+    want=$(ls "$root"/tools/packaging/icons/ | sed -n 's/^tethrix-\([0-9]*\)\.png$/\1/p' |
+        awk '$1 <= 256 { print $1 "x" $1 }' | LC_ALL=C sort | paste -sd' ')
     [ "$sizes" = "$want" ] || fail "the icon of $program.exe has the sizes '$sizes', tools/packaging/icons '$want'"
     # The version information's strings (UTF-16 in the resource).
     strings=$(wrestool -x --raw --type=16 "$exe" | strings -el | paste -sd'|')

@@ -14,16 +14,20 @@ function(tethrix_windows_resources target description)
   set(icons ${CMAKE_SOURCE_DIR}/tools/packaging/icons)
   set(out ${CMAKE_BINARY_DIR}/windows-resources)
   set(TETHRIX_ICON_FILE ${out}/tethrix.ico)
-  # One .ico for both programs, made again when an icon changes. The 256
-  # pixel image stays PNG inside the .ico, as Windows Vista and later read it.
+  # One .ico for both programs, made again when an icon changes: every size
+  # up to 256 pixels, the most an .ico entry can name (the 512 pixel icon is
+  # the page's). The 256 pixel image stays PNG inside the .ico, as Windows
+  # Vista and later read it.
   get_property(icon_made GLOBAL PROPERTY TETHRIX_ICON_MADE)
   if(NOT icon_made)
     find_program(TETHRIX_ICOTOOL icotool REQUIRED)
-    set(pngs ${icons}/tethrix-64.png ${icons}/tethrix-128.png ${icons}/tethrix-256.png)
+    set(pngs ${icons}/tethrix-64.png ${icons}/tethrix-128.png ${icons}/tethrix-192.png
+             ${icons}/tethrix-256.png)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${pngs})
     file(MAKE_DIRECTORY ${out})
     execute_process(COMMAND ${TETHRIX_ICOTOOL} -c -o ${TETHRIX_ICON_FILE} ${icons}/tethrix-64.png
-                            ${icons}/tethrix-128.png --raw=${icons}/tethrix-256.png
+                            ${icons}/tethrix-128.png ${icons}/tethrix-192.png
+                            --raw=${icons}/tethrix-256.png
                     RESULT_VARIABLE status ERROR_VARIABLE errors)
     if(NOT status EQUAL 0)
       message(FATAL_ERROR "icotool could not make ${TETHRIX_ICON_FILE}:\n${errors}")
