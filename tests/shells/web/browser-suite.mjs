@@ -460,6 +460,28 @@ async function expectShown(page, selectors, where) {
   }
 }
 
+// Marks the page, so that runningAfresh tells a page loaded since then.
+function markPage(page) {
+  return page.evaluate(() => {
+    window.loadedBefore = true;
+  });
+}
+
+// Whether a page loaded since markPage (a reload, a new game) runs the game.
+// While the old page goes and the new one comes, there may be no page to
+// ask: that is "not yet".
+async function runningAfresh(page) {
+  try {
+    return await page.evaluate(() =>
+      !window.loadedBefore && window.tethrixPage !== undefined && window.tethrixPage.state === "running");
+  } catch (error) {
+    if (/context|navigat|Target closed/i.test(error.message)) {
+      return false;
+    }
+    throw error;
+  }
+}
+
 function expectNoProblems(page) {
   if (page.problems.length > 0) {
     fail("the page reported: " + page.problems.join("; "));
@@ -838,12 +860,9 @@ async function missingPicture(browser) {
 
     // The file back, "Try again": the real planet, and nothing to say.
     fs.copyFileSync(path.join(site, "data/planet.png"), path.join(copy, "data/planet.png"));
-    await page.evaluate(() => {
-      window.beforeReload = true;
-    });
+    await markPage(page);
     await page.click("#problem-again");
-    await waitUntil("Try again to load the page again", () =>
-      page.evaluate(() => !window.beforeReload && window.tethrixPage.state === "running"));
+    await waitUntil("Try again to load the page again", () => runningAfresh(page));
     await fitCanvas(page, WIDTH, HEIGHT); // the console, closed now, took room before
     const [planetX, planetY] = at(-0.125, 0.09375); // on the globe, between the title's letters
     await waitUntil("the title screen", async () =>
@@ -1377,12 +1396,9 @@ async function mute(browser, server) {
   if (await pressedShown() !== "true") {
     fail("Mute does not show pressed after a click");
   }
-  await page.evaluate(() => {
-    window.beforeReload = true;
-  });
+  await markPage(page);
   await page.reload();
-  await waitUntil("the page to run again", () =>
-    page.evaluate(() => !window.beforeReload && window.tethrixPage.state === "running"));
+  await waitUntil("the page to run again", () => runningAfresh(page));
   if (await pressedShown() !== "true") {
     fail("after a reload Mute no longer shows pressed");
   }
@@ -1810,12 +1826,9 @@ async function pageEdges(browser) {
       if (focused !== "Play again") {
         fail(`after Escape the focus is on "${focused}"`);
       }
-      await page.evaluate(() => {
-        window.beforeNewGame = true;
-      });
+      await markPage(page);
       await press(page, key);
-      await waitUntil(`${key} to start a new game`, () =>
-        page.evaluate(() => !window.beforeNewGame && window.tethrixPage.state === "running"));
+      await waitUntil(`${key} to start a new game`, () => runningAfresh(page));
     }
     expectNoProblems(page);
     await page.close();
@@ -1964,9 +1977,9 @@ async function failedLoad(browser) {
       fail("after the failed load (notice, focus): " + JSON.stringify(view));
     }
     await expectShown(page, ["#notice-text", "#retry"], "the failed load");
+    await markPage(page);
     await page.click("#retry");
-    await waitUntil("Try again to start the game", () =>
-      page.evaluate(() => window.tethrixPage.state === "running"));
+    await waitUntil("Try again to start the game", () => runningAfresh(page));
     await page.close();
   } finally {
     server.close();
