@@ -635,7 +635,8 @@
 
   // --- Fullscreen, for F11 (from the shell, inside the key's event) and the
   // button: the element that holds the picture, the page's messages and the
-  // controls. Help left open on a page that folds it no more lets the game go.
+  // controls. Out of fullscreen, where the footer shows on the page again,
+  // Help closes and the game goes on.
   function toggleFullscreen() {
     const request = document.fullscreenElement
       ? document.exitFullscreen()
@@ -647,6 +648,10 @@
     if (helpOpen) {
       setHelpOpen(helpCovers());
     }
+  });
+  document.getElementById("fullscreen").addEventListener("click", () => {
+    startSound();
+    toggleFullscreen();
   });
 
   // --- Pictures or sounds that did not load: what the loaders' failure
@@ -670,10 +675,6 @@
   document.getElementById("problem-again").addEventListener("click", () => location.reload());
   document.getElementById("problem-close").addEventListener("click", () => {
     problem.hidden = true;
-  });
-  document.getElementById("fullscreen").addEventListener("click", () => {
-    startSound();
-    toggleFullscreen();
   });
 
   // --- The module.
@@ -711,6 +712,7 @@
     postRun: [
       () => {
         handOverHeld();
+        setHelpOpen(helpOpen); // Help opened while loading: the game waits from the start
         titleWatch = setInterval(watchTitle, TITLE_LOOK_MS);
         watchTitle();
       },
