@@ -1448,12 +1448,13 @@ const BOTTOM_GAP = 16; // px, the most that the controls may leave below them, p
 const LANDSCAPE_INSETS = { top: 0, left: 47, right: 47, bottom: 21 };
 const PORTRAIT_INSETS = { top: 47, left: 0, right: 0, bottom: 34 };
 const TABLET_INSETS = { top: 24, left: 0, right: 0, bottom: 20 };
+const NO_INSETS = { top: 0, left: 0, right: 0, bottom: 0 };
 
 // The page in an emulated touch device of the given CSS size, with its
-// notch and home bar (INSETS, emulated), running, its mixer's buffers kept
+// notch and home bar (INSETS, emulated; none unless given), running, its mixer's buffers kept
 // from the start. WHILE_LOADING, when given, runs once the page is there,
 // before the module starts (which a server that holds it back lets it).
-async function openPhone(browser, server, size, insets, whileLoading = null) {
+async function openPhone(browser, server, size, insets = NO_INSETS, whileLoading = null) {
   const page = await browser.newPage();
   page.problems = [];
   page.lines = [];
@@ -2244,7 +2245,11 @@ async function tapesTouch(browser, server) {
   await finger(page, 1, await middleOf(page, "Jump"));
   await waitUntil("a tap on Jump to start play", async () => !(await titleShows(page)));
   await finger(page, 1, null);
+  // The tapes' buttons are in the footer, behind Help on a phone (the game
+  // waits while it is open).
+  await page.tap("#more");
   await page.tap("#tape-record");
+  await page.tap("#more");
   await waitUntil("the recording to start a fresh run at the title", async () =>
     (await tapeState(page)) === "recording" && (await titleShows(page)));
   await finger(page, 1, await middleOf(page, "Jump"));
@@ -2253,7 +2258,10 @@ async function tapesTouch(browser, server) {
   await finger(page, 2, await middleOf(page, "Right"));
   await waitUntil("Right held to run to the fourth heart", () => fourthHeartFull(page));
   await finger(page, 2, null);
-  const [file, text] = await saveTape(page, "touch", (selector) => page.tap(selector));
+  const [file, text] = await saveTape(page, "touch", async (selector) => {
+    await page.tap("#more");
+    await page.tap(selector);
+  });
   expectBrowserTape(text, ["z", "right"]);
   expectHeartTaken(expectSameReplays(file), "the tape recorded with touch");
   expectNoProblems(page);
