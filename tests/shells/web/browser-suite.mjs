@@ -1795,9 +1795,10 @@ async function pageEdges(browser) {
     if (!(await page.$eval("#touch", (element) => element.hidden))) {
       fail("the touch controls show on a device without touch");
     }
-    // All that the page fetches: the module's two files and data/.
+    // All that the page fetches: the module's two files, the sound's
+    // worklet and data/.
     const data = fs.readdirSync(path.join(site, "data")).map((name) => path.join("data", name));
-    const whole = ["tethrix.js", "tethrix.wasm", ...data]
+    const whole = ["tethrix.js", "tethrix.wasm", "sound-worklet.js", ...data]
       .reduce((sum, name) => sum + fs.statSync(path.join(site, name)).size, 0);
     const progress = seen.map(([text, bar]) => [/^Loading Tethrix… ([\d,]+) of ([\d,]+) bytes$/.exec(text), bar])
       .filter(([match]) => match !== null)
