@@ -39,9 +39,11 @@ build() {
     cmake --build --preset wasm -j"$jobs"
 }
 
-# The served folder: the page with the game's icon, the module and data/
-# with data/list.txt, the names of the files that the page fetches into the
-# module.
+# The served folder: the page with the game's icon, the module and data/,
+# and files.txt, the size and name of every other file ("BYTES PATH" a
+# line): the page fetches the files of data/ that it names into the module,
+# and knows from the sizes the whole of what it fetches before the first
+# byte comes.
 assemble() {
     rm -rf "$site"
     mkdir -p "$site/data"
@@ -56,8 +58,8 @@ assemble() {
     for file in data/*; do
         [ -f "$file" ] || continue
         cp "$file" "$site/data/"
-        basename "$file" >>"$site/data/list.txt"
     done
+    (cd "$site" && find . -type f ! -path ./files.txt -printf '%s %P\n' | LC_ALL=C sort -k 2 >files.txt)
     stamp "$site"
     find "$site" -type f -printf '%s\n' | awk -v site="$site" \
         '{ bytes += $1; files += 1 } END { printf "== %s: %d bytes (%.2f MiB) in %d files\n", site, bytes, bytes / 1048576, files }'

@@ -37,7 +37,13 @@
 // instead. What the game plays before the sound starts is dropped after
 // each frame, not kept to sound all at once (web_sound_started).
 //
-// F11 toggles the Fullscreen API inside the key's own event, the only place
+// The page asks whether the title screen shows (web_title_showing, for its
+// own "Tap to start") and pauses the frames while its help covers the
+// picture (web_set_paused); the clock then starts again as after a hidden
+// page.
+//
+// F11 toggles the Fullscreen API (page.js: on the element that holds the
+// canvas and the page's messages) inside the key's own event, the only place
 // browsers grant it. A lost WebGL context ends the game like Escape, since
 // the pictures would have to be uploaded again.
 //
@@ -64,6 +70,7 @@
 #include "api/type_sizes.h"
 #include "assets/loaders.h"
 #include "audio/mixer.h"
+#include "game/game_state.h"
 #include "render/renderer.h"
 #include "shells/web/dom_keys.h"
 #include "shells/web/dom_pads.h"
@@ -441,6 +448,34 @@ extern "C" EMSCRIPTEN_KEEPALIVE const i16* web_mix_audio(i32 frames)
 extern "C" EMSCRIPTEN_KEEPALIVE void web_stop_game()
 {
     stop();
+}
+
+// ---------------------------------------------------------------- the page's view
+
+// For page.js: 1 while the game runs on its title screen (it waits for z).
+extern "C" EMSCRIPTEN_KEEPALIVE i32 web_title_showing()
+{
+    if (!shell.running || shell.game_memory == nullptr) {
+        return 0;
+    }
+    const game_state_t* state = (const game_state_t*)shell.game_memory;
+    return state->is_initialized != 0 && state->mode == MODE_TITLE ? 1 : 0;
+}
+
+// For page.js: 1 stops the frames (the page's help covers the picture), 0
+// lets them go on, the clock starting again as at start-up: the paused time
+// is not played at once, as with a hidden page.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_set_paused(i32 paused)
+{
+    if (!shell.running) {
+        return;
+    }
+    if (paused != 0) {
+        emscripten_pause_main_loop();
+    } else {
+        shell.previous_time = monotonic_seconds() - FIRST_FRAME_SECONDS;
+        emscripten_resume_main_loop();
+    }
 }
 
 int main()

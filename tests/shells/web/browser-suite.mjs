@@ -17,10 +17,13 @@
 //                          heart, a pad pulled out while it runs lets go;
 //                          then the drawing buffer follows the canvas in
 //                          device pixels and the picture letterboxes both
-//                          ways; F11 toggles fullscreen; a lost WebGL
-//                          context is reported
+//                          ways; F11 makes the game's element fullscreen
+//                          (Mute and Help on it) and back; a WebGL context
+//                          lost in fullscreen is reported there
 //   missing picture        data/planet.png not served: the loader's two lines
-//                          in the console and the substitute on the quad
+//                          in the console, the page's line about it with
+//                          "Try again" and the substitute on the quad; the
+//                          file back, Try again loads the real picture
 //   no WebGL               a browser without it gets the page's plain text
 //   frame cost             WebGL calls counted per frame on the title and in
 //                          play (at most one error query, and one a second,
@@ -37,22 +40,42 @@
 //                          once a second for 10 s
 //   sound without a        a browser without AudioWorklet plays the jump
 //     worklet              through the ScriptProcessorNode
-//   touch, portrait        an emulated phone (390 x 844, touch): the picture
-//                          on top, the controls below; a tap on Jump starts
-//                          play with the jump's sound; a finger sliding off
-//                          Right lets go; Right held runs to the floor heart
-//   touch, landscape       844 x 390: the picture between the controls, the
-//                          footer behind a button; Right and Jump held
-//                          together run and jump
-//   the page's edges       loading progress over a slow line, a .wasm served
-//                          with another type, Play again focused after Escape
-//                          (Enter, then Z, start a new game), the favicon
+//   mute                   what reaches the speaker (a worklet of the suite's
+//                          on the page's output): silent when muted, also
+//                          after a reload, while the mixer still makes the
+//                          jump; a jump heard once unmuted
+//   touch, portrait        an emulated phone (390 x 844, touch, a notch and
+//                          a home bar): a finger on Right from the first
+//                          moments (the module held back) shows pressed; the
+//                          picture at full width above the controls, which
+//                          lie along the bottom, every button at least 44 px
+//                          and clear of the insets; "Tap to start" below the
+//                          picture; a tap on the picture starts play and the
+//                          held Right runs to the floor heart; a tap on Jump
+//                          jumps; a finger sliding off Right lets go
+//   touch, landscape       844 x 390: the picture at least 90 % of the
+//                          height, its hearts clear of the controls, the
+//                          footer behind Help; a tap on Jump starts play with
+//                          the jump's sound; Right and Jump held together run
+//                          and jump; the game waits while Help is open
+//   touch, tablet          820 x 1180 portrait: the screen used whole, larger
+//                          controls; in fullscreen the controls, Mute and
+//                          Help are there with the picture
+//   the page's edges       one loading bar over a slow line, its whole all
+//                          the bytes the page fetches from the first number
+//                          on, a .wasm served with another type, Play again
+//                          focused after Escape (Enter, then Z, start a new
+//                          game), the favicon
 //   offline and            the manifest and its icons as chromium reads them,
 //     installable          installable; after one visit the page plays with
 //                          the network off (CDP), and a new build's worker
 //                          replaces the cache
+//   failed load            the .wasm refused once: the page says so, "Try
+//                          again" focused, which then starts the game
 //   fatal exit             a program that does not link: the game stops and
 //                          the console opens at its last line
+//   fullscreen messages    a fatal exit and the game's end (a controller's
+//                          Back and Start) in fullscreen show their messages
 //   no JavaScript          the page says it needs it
 //   tapes, keys            Record starts a fresh run, played with keys;
 //                          Save tape downloads it: the browser's first line,
@@ -167,9 +190,11 @@ async function waitUntil(what, test) {
 }
 
 // A static server of ROOT on 127.0.0.1 with the types a browser checks
-// (a module served as anything but application/wasm is refused). While
-// UP() is false it answers nothing: the connection is dropped, as with no
-// network.
+// (a module served as anything but application/wasm is refused). OPTIONS:
+// hold, a map of paths ("/tethrix.wasm") to promises that their answer waits
+// for; failOnce, a set of paths whose first request gets 503; up, while
+// it answers false, nothing is answered: the connection is dropped, as with
+// no network.
 const TYPES = {
   ".html": "text/html",
   ".js": "text/javascript",
@@ -180,13 +205,22 @@ const TYPES = {
   ".txt": "text/plain",
   ".webmanifest": "application/manifest+json",
 };
-function serve(root, types = TYPES, up = () => true) {
-  const server = http.createServer((request, response) => {
-    if (!up()) {
+function serve(root, types = TYPES, options = {}) {
+  const failed = new Set();
+  const server = http.createServer(async (request, response) => {
+    if (options.up && !options.up()) {
       request.socket.destroy();
       return;
     }
     const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    if (options.failOnce && options.failOnce.has(name) && !failed.has(name)) {
+      failed.add(name);
+      response.writeHead(503).end();
+      return;
+    }
+    if (options.hold && options.hold.has(name)) {
+      await options.hold.get(name);
+    }
     const file = path.join(root, name === "/" ? "index.html" : name);
     if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       response.writeHead(404).end();
@@ -400,6 +434,52 @@ async function fitCanvas(page, width, height) {
     }
   }
   fail(`the canvas does not take ${width}x${height}`);
+}
+
+// Whether the player sees SELECTOR: it lies on the screen, in the
+// fullscreen element when there is one, and is the topmost thing at its
+// middle (or holds it).
+function showsToPlayer(page, selector) {
+  return page.$eval(selector, (element) => {
+    const r = element.getBoundingClientRect();
+    const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    const full = document.fullscreenElement;
+    const EDGE = 1; // px: a box of fractional size may end a pixel past the screen
+    return r.width > 0 && r.height > 0 && r.left >= -EDGE && r.top >= -EDGE &&
+      r.right <= window.innerWidth + EDGE && r.bottom <= window.innerHeight + EDGE &&
+      top !== null && element.contains(top) && (full === null || full.contains(element));
+  });
+}
+
+async function expectShown(page, selectors, where) {
+  for (const selector of selectors) {
+    if (!(await showsToPlayer(page, selector))) {
+      const box = await page.$eval(selector, (e) => JSON.stringify(e.getBoundingClientRect()));
+      fail(`${where}: ${selector} does not show (at ${box})`);
+    }
+  }
+}
+
+// Marks the page, so that runningAfresh tells a page loaded since then.
+function markPage(page) {
+  return page.evaluate(() => {
+    window.loadedBefore = true;
+  });
+}
+
+// Whether a page loaded since markPage (a reload, a new game) runs the game.
+// While the old page goes and the new one comes, there may be no page to
+// ask: that is "not yet".
+async function runningAfresh(page) {
+  try {
+    return await page.evaluate(() =>
+      !window.loadedBefore && window.tethrixPage !== undefined && window.tethrixPage.state === "running");
+  } catch (error) {
+    if (/context|navigat|Target closed/i.test(error.message)) {
+      return false;
+    }
+    throw error;
+  }
 }
 
 function expectNoProblems(page) {
@@ -670,26 +750,26 @@ async function controllerAndResize(browser, server) {
       if (vx < 4 || vy !== 0) {
         fail(`viewport ${[vx, vy, vw, vh]} of ${bufferWidth}x${bufferHeight} has no bars left and right`);
       }
+      // (The page's Mute button lies over the top right corner.)
       for (const y of [hy, Math.trunc(bufferHeight / 2)]) {
         expectPixel(shot, Math.trunc(vx / 2), y, BLACK, 2, "the bar on the left");
+      }
+      for (const y of [Math.trunc(bufferHeight / 2), bufferHeight - 1 - hy]) {
         expectPixel(shot, bufferWidth - 1 - Math.trunc(vx / 2), y, BLACK, 2, "the bar on the right");
       }
     }
   }
 
-  // F11 puts the canvas alone on the screen, its buffer the screen's size,
-  // and takes it back.
-  await holdUntil(page, "F11", "the canvas in fullscreen at the screen's size", () =>
-    page.evaluate(() => {
-      const c = document.getElementById("canvas");
-      return document.fullscreenElement === c && c.width === window.innerWidth &&
-        c.height === window.innerHeight;
-    }),
-  );
-  await holdUntil(page, "F11", "the canvas back on the page", () =>
+  // F11 puts the game's element on the screen, the canvas filling it with
+  // its buffer the screen's size, Mute and Help over it, and takes it back.
+  await enterFullscreen(page);
+  await expectShown(page, ["#mute", "#more"], "in fullscreen");
+  await holdUntil(page, "F11", "the page back from fullscreen", () =>
     page.evaluate(() => document.fullscreenElement === null),
   );
 
+  // A context lost in fullscreen: its message shows there.
+  await enterFullscreen(page);
   await page.evaluate(() => {
     document.getElementById("canvas").getContext("webgl").getExtension("WEBGL_lose_context").loseContext();
   });
@@ -700,12 +780,25 @@ async function controllerAndResize(browser, server) {
   if (!notice || !notice.includes("Reload the page")) {
     fail("after the context loss the page shows: " + notice);
   }
+  await expectShown(page, ["#notice-text", "#again"], "the lost context in fullscreen");
   expectNoProblems(page);
   await page.close();
 }
 
+// F11 until the game's element fills the screen, the canvas's buffer at
+// the screen's size.
+async function enterFullscreen(page) {
+  await holdUntil(page, "F11", "the game in fullscreen at the screen's size", () =>
+    page.evaluate(() => {
+      const c = document.getElementById("canvas");
+      return document.fullscreenElement === document.getElementById("game") &&
+        c.width === window.innerWidth && c.height === window.innerHeight;
+    }),
+  );
+}
+
 async function missingPicture(browser) {
-  // The served folder without data/planet.png (it stays in data/list.txt).
+  // The served folder without data/planet.png (it stays in files.txt).
   const copy = path.join(scratch, "site");
   fs.cpSync(site, copy, { recursive: true });
   fs.rmSync(path.join(copy, "data/planet.png"));
@@ -722,6 +815,12 @@ async function missingPicture(browser) {
     if (page.lines.filter((line) => /^Failed to load (image|audio):/.test(line)).length !== 1) {
       fail("other loads failed too: " + JSON.stringify(page.lines));
     }
+    // The page says it where the player looks, not only in the console.
+    const said = await page.$eval("#problem-text", (e) => e.textContent);
+    if (said !== "Could not load data/planet.png: the game plays on with stand-in pictures.") {
+      fail("about the missing picture the page says: " + said);
+    }
+    await expectShown(page, ["#problem-text", "#problem-again"], "the missing picture");
 
     // The substitute from its definition: for row r and column c, u = c/64,
     // v = r/64, k = 4 (r XOR c), each channel the truncation of sqrt(...) x
@@ -758,6 +857,22 @@ async function missingPicture(browser) {
       problem.includes("reason: can't fopen") || problem.includes("Failed to load resource");
     page.problems = page.problems.filter((problem) => !expected(problem));
     expectNoProblems(page);
+
+    // The file back, "Try again": the real planet, and nothing to say.
+    fs.copyFileSync(path.join(site, "data/planet.png"), path.join(copy, "data/planet.png"));
+    await markPage(page);
+    await page.click("#problem-again");
+    await waitUntil("Try again to load the page again", () => runningAfresh(page));
+    await fitCanvas(page, WIDTH, HEIGHT); // the console, closed now, took room before
+    const [planetX, planetY] = at(-0.125, 0.09375); // on the globe, between the title's letters
+    await waitUntil("the title screen", async () =>
+      !near(pixel(await canvasShot(page), planetX, planetY), BLACK, 8));
+    const planet = PNG.sync.read(fs.readFileSync(path.join(site, "data/planet.png")));
+    expectQuadShows(await canvasShot(page), planet.data, planet.width, planet.height,
+      box(-0.22, -0.13, 0.22, -0.22), "the planet's globe after Try again");
+    if (!(await page.$eval("#problem", (e) => e.hidden))) {
+      fail("after Try again with every file there the page still reports a problem");
+    }
     await page.close();
   } finally {
     server.close();
@@ -1214,16 +1329,132 @@ async function soundWithoutAWorklet(browser, server) {
   await page.close();
 }
 
+// ------------------------------------------------------------ mute
+
+// Runs in the page before its scripts: whatever the page connects to its
+// audio context's destination is also fed to a worklet of the suite's own
+// on the audio thread, which counts the frames that reach the speaker and
+// their loudest sample, in window.outputTap (reset() starts the loudest
+// sample again; resets counts those the worklet has done).
+function installOutputTap() {
+  const REPORT_FRAMES = 1024; // frames between two reports of the worklet
+  const tap = { ready: false, frames: 0, peak: 0, resets: 0, asked: 0, port: null };
+  tap.reset = () => {
+    tap.asked += 1;
+    tap.port.postMessage("reset");
+  };
+  window.outputTap = tap;
+  const source = `registerProcessor("output-tap", class extends AudioWorkletProcessor {
+    constructor() {
+      super();
+      this.frames = 0; this.peak = 0; this.resets = 0; this.unreported = 0;
+      this.port.onmessage = () => { this.peak = 0; this.resets += 1; };
+    }
+    process(inputs) {
+      let frames = 128;
+      for (const channel of inputs[0]) {
+        frames = channel.length;
+        for (const value of channel) this.peak = Math.max(this.peak, Math.abs(value));
+      }
+      this.frames += frames;
+      this.unreported += frames;
+      if (this.unreported >= ${REPORT_FRAMES}) {
+        this.unreported = 0;
+        this.port.postMessage({ frames: this.frames, peak: this.peak, resets: this.resets });
+      }
+      return true;
+    }
+  });`;
+  const url = URL.createObjectURL(new Blob([source], { type: "text/javascript" }));
+  const connect = AudioNode.prototype.connect;
+  AudioNode.prototype.connect = function (target, ...rest) {
+    const result = connect.call(this, target, ...rest);
+    if (target instanceof AudioDestinationNode && tap.port === null) {
+      const from = this;
+      tap.port = false;
+      target.context.audioWorklet.addModule(url).then(() => {
+        const node = new AudioWorkletNode(target.context, "output-tap");
+        node.port.onmessage = (event) => Object.assign(tap, event.data);
+        tap.port = node.port;
+        connect.call(from, node);
+        connect.call(node, target); // silent: it writes nothing
+        tap.ready = true;
+      });
+    }
+    return result;
+  };
+}
+
+const OUTPUT_MARGIN_FRAMES = 4 * 2048; // frames the output may play behind the mixer
+
+// Mute silences what reaches the speaker, not the game's sound (the mixer
+// still makes the jump), and a reload keeps it; unmuted, a jump is heard.
+async function mute(browser, server) {
+  const page = await openGame(browser, server, SMALL_WIDTH, SMALL_HEIGHT, installOutputTap);
+  const pressedShown = () => page.$eval("#mute", (b) => b.getAttribute("aria-pressed"));
+  await page.click("#mute");
+  if (await pressedShown() !== "true") {
+    fail("Mute does not show pressed after a click");
+  }
+  await markPage(page);
+  await page.reload();
+  await waitUntil("the page to run again", () => runningAfresh(page));
+  if (await pressedShown() !== "true") {
+    fail("after a reload Mute no longer shows pressed");
+  }
+  await page.evaluate(() => {
+    window.tethrixPage.mixed = [];
+  });
+  const jumpClip = path.join(site, "data/jump.wav");
+  await holdUntil(page, "z", "the jump's samples in the mixer's output", async () =>
+    clipFrame(await mixedBytes(page), jumpClip) >= 0);
+  await waitUntil("the output's tap", () => page.evaluate(() => window.outputTap.ready));
+  const played = await page.evaluate(() => window.outputTap.frames);
+  await waitUntil("the output to play past the jump", () =>
+    page.evaluate((least) => window.outputTap.frames >= least, played + OUTPUT_MARGIN_FRAMES));
+  const peak = await page.evaluate(() => window.outputTap.peak);
+  if (peak !== 0) {
+    fail(`muted, the speaker got samples up to ${peak}`);
+  }
+
+  await page.click("#mute");
+  const shown = [await pressedShown(), await page.evaluate(() => localStorage.getItem("tethrix.muted"))];
+  if (shown.join() !== "false,0") {
+    fail("after the second click Mute shows (pressed, stored): " + shown.join());
+  }
+  await page.evaluate(() => window.outputTap.reset());
+  await waitUntil("the tap's reset", () => page.evaluate(() => window.outputTap.resets === window.outputTap.asked));
+  // A press on the ground jumps; one in the air does not: again until heard.
+  await waitUntil("a jump heard from the speaker", async () => {
+    await press(page, "z");
+    return page.evaluate(() => window.outputTap.peak > 0);
+  });
+  expectNoProblems(page);
+  await page.close();
+}
+
 // ------------------------------------------------------------ touch
 
 const PORTRAIT = { width: 390, height: 844 };
 const LANDSCAPE = { width: 844, height: 390 };
+const TABLET = { width: 820, height: 1180 };
 const PHONE_RATIO = 2; // device pixels to a CSS pixel
 const CONTROLS = ["Left", "Right", "Up", "Down", "Jump", "Hook", "Reel"];
+const LEAST_TARGET = 44; // px, the least width and height of a button for a finger
+const PICTURE_SHARE = 0.9; // of a landscape phone's height, the least the picture takes
+const BOTTOM_GAP = 16; // px, the most that the controls may leave below them, past the inset
+// A notch and a home bar (as an 844 x 390 phone has them; the tablet's are
+// a status bar and a home bar), in CSS pixels.
+const LANDSCAPE_INSETS = { top: 0, left: 47, right: 47, bottom: 21 };
+const PORTRAIT_INSETS = { top: 47, left: 0, right: 0, bottom: 34 };
+const TABLET_INSETS = { top: 24, left: 0, right: 0, bottom: 20 };
+const NO_INSETS = { top: 0, left: 0, right: 0, bottom: 0 };
 
-// The page in an emulated phone of the given CSS size, with touch, running,
-// its mixer's buffers kept from the start.
-async function openPhone(browser, server, size) {
+// The page in an emulated touch device of the given CSS size, with its
+// notch and home bar (INSETS, emulated; none unless given), running, its mixer's buffers kept
+// from the start. WHILE_LOADING, when given, runs once the page is there,
+// before the module starts (which a server that holds it back lets it).
+async function openPhone(browser, server, size, insets = NO_INSETS, whileLoading = null) {
   const page = await browser.newPage();
   page.problems = [];
   page.lines = [];
@@ -1234,14 +1465,18 @@ async function openPhone(browser, server, size) {
     }
   });
   page.on("pageerror", (error) => page.problems.push("page error: " + error.message));
+  page.cdp = await page.createCDPSession();
+  page.fingers = new Map(); // id -> [x, y]
   await page.setViewport({ ...size, isMobile: true, hasTouch: true, deviceScaleFactor: PHONE_RATIO });
-  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await page.cdp.send("Emulation.setSafeAreaInsetsOverride", { insets });
+  await page.goto(`http://127.0.0.1:${server.address().port}/`, { waitUntil: "domcontentloaded" });
+  if (whileLoading) {
+    await whileLoading(page);
+  }
   await waitUntil("the game to run", () => page.evaluate(() => window.tethrixPage.state === "running"));
   await page.evaluate(() => {
     window.tethrixPage.mixed = [];
   });
-  page.cdp = await page.createCDPSession();
-  page.fingers = new Map(); // id -> [x, y]
   return page;
 }
 
@@ -1288,80 +1523,158 @@ async function fourthHeartEmpty(page) {
   return near(pixel(await canvasShot(page), ...toPixel(...HEART_MIDDLE(3), w, h)), EMPTY_HEART, 6);
 }
 
-// The controls are real, labelled buttons, and the page says they work here.
-async function expectControls(page) {
-  for (const label of CONTROLS) {
-    const r = await rectOf(page, `button[aria-label="${label}"]`);
-    if (r.width < 30 || r.height < 30) {
-      fail(`the ${label} control is ${r.width}x${r.height}`);
+// The picture that the renderer letterboxes into the canvas, in CSS pixels.
+async function pictureOf(page) {
+  const canvas = await rectOf(page, "#canvas");
+  const [w, h] = await phoneCanvas(page);
+  const [vx, vy, vw, vh] = viewport(w, h);
+  const scale = canvas.width / w;
+  const left = canvas.left + vx * scale;
+  const top = canvas.top + (h - vy - vh) * scale;
+  return { left, top, width: vw * scale, height: vh * scale, right: left + vw * scale, bottom: top + vh * scale };
+}
+
+// The controls, Mute and Help are real, labelled buttons, large enough for a
+// finger and clear of the notch and the home bar; the page says they work here.
+async function expectControls(page, size, insets) {
+  const buttons = [...CONTROLS.map((label) => `button[aria-label="${label}"]`), "#mute", "#more"];
+  for (const selector of buttons) {
+    const r = await rectOf(page, selector);
+    if (r.width < LEAST_TARGET || r.height < LEAST_TARGET) {
+      fail(`${selector} is ${r.width}x${r.height}, under ${LEAST_TARGET} px`);
+    }
+    if (r.left < insets.left || r.top < insets.top || r.right > size.width - insets.right ||
+        r.bottom > size.height - insets.bottom) {
+      fail(`${selector} at ${JSON.stringify(r)} is not clear of the insets ${JSON.stringify(insets)}`);
     }
   }
+  await expectShown(page, buttons, "the touch layout");
   const inputs = await page.$eval("#inputs", (e) => e.textContent);
   if (!inputs.includes("touch controls")) {
     fail("the page does not say that the touch controls work here: " + inputs);
   }
 }
 
-// Portrait: the picture at full width on top, the controls below it; a tap
-// on Jump starts play with the jump's sound; a finger sliding off Right lets
-// go; Right held runs to the floor heart.
-async function touchPortrait(browser, server) {
-  const page = await openPhone(browser, server, PORTRAIT);
-  await expectControls(page);
-  const canvas = await rectOf(page, "#canvas");
-  const controls = await rectOf(page, "#touch-move");
-  if (canvas.left !== 0 || canvas.top !== 0 || canvas.width !== PORTRAIT.width ||
-      Math.abs(canvas.height - PORTRAIT.width / ASPECT) > 1 || controls.top < canvas.bottom) {
-    fail(`portrait: the picture is at ${JSON.stringify(canvas)}, the controls at ${JSON.stringify(controls)}`);
-  }
-  await waitUntil("the title screen", () => titleShows(page));
-
-  await finger(page, 1, await middleOf(page, "Jump"));
-  await waitUntil("a tap on Jump to start play", async () => !(await titleShows(page)));
-  await finger(page, 1, null);
-  const jumpClip = path.join(site, "data/jump.wav");
-  await waitUntil("the jump's samples in the mixer's output", async () =>
-    clipFrame(await mixedBytes(page), jumpClip) >= 0);
-
-  // Right held runs to the fourth heart; the run is timed, then the world
-  // reset (F4), so that a stuck press is watched for twice as long as it
-  // takes to reach the heart, however slow the machine.
-  await finger(page, 3, await middleOf(page, "Right"));
-  const start = Date.now();
-  await waitUntil("Right held to run to the fourth heart", () => fourthHeartFull(page));
-  const runMs = Date.now() - start;
-  await finger(page, 3, null);
-  await holdUntil(page, "F4", "F4 to reset the world", () => fourthHeartEmpty(page));
-  const watchMs = Math.max(STUCK_RUN_MS, 2 * runMs);
-
-  // Off the control, onto the picture: the run stops there.
-  await finger(page, 2, await middleOf(page, "Right"));
-  await sleep(RUN_BEFORE_PULL_MS);
-  await finger(page, 2, [PORTRAIT.width / 2, canvas.height / 2]);
-  if (await page.$eval('[aria-label="Right"]', (b) => b.getAttribute("aria-pressed")) !== "false") {
-    fail("Right still shows pressed after the finger slid off it");
-  }
-  await sleep(watchMs);
-  await finger(page, 2, null);
-  if (await fourthHeartFull(page)) {
-    fail(`the run went on after the finger slid off Right (the run takes ${runMs} ms)`);
-  }
-  expectNoProblems(page);
-  await page.close();
-}
-
-// Landscape: the picture as high as the screen between the two groups of
-// controls, the footer behind a button; Right held runs to the floor heart
-// and Jump added, Right still held, jumps.
-async function touchLandscape(browser, server) {
-  const page = await openPhone(browser, server, LANDSCAPE);
-  await expectControls(page);
+// A portrait screen used whole: the picture as wide as the screen, in the
+// room that the controls leave above them, the controls along the bottom
+// edge, nothing to scroll to.
+async function expectPortraitLayout(page, size, insets) {
+  const picture = await pictureOf(page);
   const canvas = await rectOf(page, "#canvas");
   const move = await rectOf(page, "#touch-move");
   const act = await rectOf(page, "#touch-act");
-  if (canvas.height !== LANDSCAPE.height || move.right > canvas.left || act.left < canvas.right) {
-    fail(`landscape: the picture is at ${JSON.stringify(canvas)}, the controls at ` +
-      `${JSON.stringify(move)} and ${JSON.stringify(act)}`);
+  const scrolls = await page.evaluate(() => document.documentElement.scrollHeight > window.innerHeight);
+  const controlsTop = Math.min(move.top, act.top);
+  if (Math.abs(picture.width - size.width) > 1 || picture.bottom > controlsTop ||
+      canvas.top !== 0 || canvas.bottom < controlsTop - BOTTOM_GAP ||
+      Math.max(move.bottom, act.bottom) < size.height - insets.bottom - BOTTOM_GAP || scrolls) {
+    fail(`portrait ${size.width}x${size.height}: the picture is at ${JSON.stringify(picture)} in the ` +
+      `canvas at ${JSON.stringify(canvas)}, the controls at ${JSON.stringify(move)} and ` +
+      `${JSON.stringify(act)}${scrolls ? ", and the page scrolls" : ""}`);
+  }
+  return picture;
+}
+
+// Portrait, with a finger on Right from the page's first moments (the
+// module held back meanwhile): Right shows pressed; the layout; "Tap to
+// start" below the picture while the title shows; a tap on the picture
+// starts play, and the finger on Right, handed over, runs to the floor
+// heart; the pickup heard, a tap on Jump jumps; a finger sliding off Right
+// lets go.
+async function touchPortrait(browser) {
+  let letGo = null;
+  const held = new Promise((resolve) => {
+    letGo = resolve;
+  });
+  const server = await serve(site, TYPES, { hold: new Map([["/tethrix.wasm", held]]) });
+  try {
+    const page = await openPhone(browser, server, PORTRAIT, PORTRAIT_INSETS, async (loading) => {
+      await waitUntil("the touch controls while loading", () =>
+        loading.evaluate(() => !document.getElementById("touch").hidden));
+      await finger(loading, 3, await middleOf(loading, "Right"));
+      const shown = await loading.evaluate(() => [window.tethrixPage.state,
+        document.querySelector('[aria-label="Right"]').getAttribute("aria-pressed")]);
+      if (shown.join() !== "loading,true") {
+        fail("a finger on Right while the page loads: (state, pressed) " + shown.join());
+      }
+      letGo();
+    });
+    await expectControls(page, PORTRAIT, PORTRAIT_INSETS);
+    const picture = await expectPortraitLayout(page, PORTRAIT, PORTRAIT_INSETS);
+    await waitUntil("the title screen", () => titleShows(page));
+    const hint = () => page.$eval("#tap-start", (e) => !e.hidden && e.getBoundingClientRect().toJSON());
+    await waitUntil('"Tap to start" below the picture', async () => {
+      const r = await hint();
+      return r && r.height > 0 && r.top >= picture.bottom && r.bottom <= PORTRAIT.height;
+    });
+
+    const start = Date.now();
+    await finger(page, 1, [PORTRAIT.width / 2, picture.top + picture.height / 2]);
+    await waitUntil("a tap on the picture to start play", async () => !(await titleShows(page)));
+    await finger(page, 1, null);
+    await waitUntil("Right, held since the page loaded, to run to the fourth heart", () =>
+      fourthHeartFull(page));
+    const runMs = Date.now() - start;
+    await finger(page, 3, null);
+    await waitUntil('"Tap to start" to go with the title', async () => !(await hint()));
+
+    // The pickup's sound over, a tap on Jump: the jump's samples.
+    const pickupClip = path.join(site, "data/pickup_heart.wav");
+    await waitUntil("the pickup's samples", async () => clipFrame(await mixedBytes(page), pickupClip) >= 0);
+    await page.evaluate(() => {
+      window.tethrixPage.mixed = [];
+    });
+    await finger(page, 1, await middleOf(page, "Jump"));
+    const jumpClip = path.join(site, "data/jump.wav");
+    await waitUntil("a tap on Jump to jump", async () => clipFrame(await mixedBytes(page), jumpClip) >= 0);
+    await finger(page, 1, null);
+
+    // The world reset (F4), then off the control, onto the picture: the run
+    // stops there. A stuck press is watched for twice as long as the run to
+    // the heart took, however slow the machine.
+    await holdUntil(page, "F4", "F4 to reset the world", () => fourthHeartEmpty(page));
+    const watchMs = Math.max(STUCK_RUN_MS, 2 * runMs);
+    await finger(page, 2, await middleOf(page, "Right"));
+    await sleep(RUN_BEFORE_PULL_MS);
+    await finger(page, 2, [PORTRAIT.width / 2, picture.top + picture.height / 2]);
+    if (await page.$eval('[aria-label="Right"]', (b) => b.getAttribute("aria-pressed")) !== "false") {
+      fail("Right still shows pressed after the finger slid off it");
+    }
+    await sleep(watchMs);
+    await finger(page, 2, null);
+    if (await fourthHeartFull(page)) {
+      fail(`the run went on after the finger slid off Right (the run takes ${runMs} ms)`);
+    }
+    expectNoProblems(page);
+    await page.close();
+  } finally {
+    server.close();
+  }
+}
+
+// Landscape, with a notch and a home bar: the picture at least
+// PICTURE_SHARE of the height, its hearts clear of the controls, the
+// footer behind Help; a tap on Jump starts play with the jump's sound;
+// Right held runs to the floor heart, and Jump added, Right still held,
+// jumps (once the pickup's sound is over, so that the jump's samples are
+// its own); while Help is open the game waits, and goes on when it closes.
+async function touchLandscape(browser, server) {
+  const page = await openPhone(browser, server, LANDSCAPE, LANDSCAPE_INSETS);
+  await expectControls(page, LANDSCAPE, LANDSCAPE_INSETS);
+  const picture = await pictureOf(page);
+  if (picture.height < PICTURE_SHARE * LANDSCAPE.height) {
+    fail(`landscape: the picture is ${picture.height} px of the screen's ${LANDSCAPE.height} px high`);
+  }
+  const [w, h] = await phoneCanvas(page);
+  const canvas = await rectOf(page, "#canvas");
+  for (let i = 0; i < 10; i++) {
+    const [x, y] = toPixel(...HEART_MIDDLE(i), w, h);
+    const scale = canvas.width / w;
+    const topmost = await page.evaluate((cx, cy) => document.elementFromPoint(cx, cy).id,
+      canvas.left + x * scale, canvas.top + y * scale);
+    if (topmost !== "canvas") {
+      fail(`heart ${i} lies under #${topmost}`);
+    }
   }
   const footerShown = () => page.$eval("footer", (f) => f.getBoundingClientRect().height > 0);
   if (await footerShown()) {
@@ -1377,29 +1690,72 @@ async function touchLandscape(browser, server) {
   await waitUntil("a tap on Jump to start play", async () => !(await titleShows(page)));
   await finger(page, 1, null);
   const jumpClip = path.join(site, "data/jump.wav");
-  let firstJump = -1;
-  await waitUntil("the first jump's samples", async () => {
-    firstJump = clipFrame(await mixedBytes(page), jumpClip);
-    return firstJump >= 0;
-  });
+  await waitUntil("the first jump's samples", async () => clipFrame(await mixedBytes(page), jumpClip) >= 0);
 
-  // Right held runs to the floor heart; a second finger on Jump, Right still
-  // held, jumps on the run.
+  // Right held runs to the floor heart; once the pickup has sounded, a
+  // second finger on Jump, Right still held, jumps on the run.
   await finger(page, 2, await middleOf(page, "Right"));
+  const start = Date.now();
   await waitUntil("Right held to run to the fourth heart", () => fourthHeartFull(page));
+  const runMs = Date.now() - start;
+  const pickupClip = path.join(site, "data/pickup_heart.wav");
+  await waitUntil("the pickup's samples", async () => clipFrame(await mixedBytes(page), pickupClip) >= 0);
+  await page.evaluate(() => {
+    window.tethrixPage.mixed = [];
+  });
   await finger(page, 3, await middleOf(page, "Jump"));
   const pressed = await page.$$eval('[aria-pressed="true"]', (list) => list.map((b) => b.ariaLabel));
   if (pressed.sort().join() !== "Jump,Right") {
     fail("with two fingers down the page shows pressed: " + pressed.join());
   }
   await waitUntil("a second jump's samples while running", async () =>
-    clipFrame(await mixedBytes(page), jumpClip, firstJump + 1) > firstJump);
+    clipFrame(await mixedBytes(page), jumpClip) >= 0);
   await finger(page, 3, null);
   const still = await page.$$eval('[aria-pressed="true"]', (list) => list.map((b) => b.ariaLabel));
   if (still.join() !== "Right") {
     fail("after Jump's finger went up the page shows pressed: " + still.join());
   }
   await finger(page, 2, null);
+
+  // Help open: the world reset, Right held (a key) for twice the run does
+  // not reach the heart; Help closed, it does.
+  await holdUntil(page, "F4", "F4 to reset the world", () => fourthHeartEmpty(page));
+  await page.tap("#more");
+  await waitUntil("the footer to unfold", footerShown);
+  await page.keyboard.down("ArrowRight");
+  const watchMs = Math.max(STUCK_RUN_MS, 2 * runMs);
+  await sleep(watchMs);
+  if (await fourthHeartFull(page)) {
+    fail(`the game went on while Help was open (the run takes ${runMs} ms)`);
+  }
+  await page.tap("#more");
+  await waitUntil("the run to go on once Help is closed", () => fourthHeartFull(page));
+  await page.keyboard.up("ArrowRight");
+  expectNoProblems(page);
+  await page.close();
+}
+
+// A tablet in portrait (820 x 1180): the screen used whole, the controls
+// larger; in fullscreen (the footer's button, through Help) the controls,
+// Mute and Help are there with the picture.
+async function touchTablet(browser, server) {
+  const page = await openPhone(browser, server, TABLET, TABLET_INSETS);
+  await expectControls(page, TABLET, TABLET_INSETS);
+  await expectPortraitLayout(page, TABLET, TABLET_INSETS);
+  const jump = await rectOf(page, '[aria-label="Jump"]');
+  const phoneJump = 2 * 58 * 1.25 + 6; // px: the phone's Jump, two columns and their gap
+  if (jump.width <= phoneJump) {
+    fail(`the tablet's Jump is ${jump.width} px wide, no larger than the phone's ${phoneJump}`);
+  }
+  await page.tap("#more");
+  await page.tap("#fullscreen");
+  await waitUntil("the game in fullscreen", () =>
+    page.evaluate(() => document.fullscreenElement === document.getElementById("game")));
+  await page.tap("#more");
+  await waitUntil("the footer to fold", () =>
+    page.$eval("footer", (f) => f.getBoundingClientRect().height === 0));
+  await expectShown(page, [...CONTROLS.map((label) => `button[aria-label="${label}"]`), "#mute", "#more",
+    "#canvas"], "the touch layout in fullscreen");
   expectNoProblems(page);
   await page.close();
 }
@@ -1408,7 +1764,8 @@ async function touchLandscape(browser, server) {
 
 const SLOW_BYTES_PER_SECOND = 200000; // bytes/s: the page loads in about two seconds
 
-// Loading over a slow line shows the bytes that came of all there are; a
+// Loading over a slow line shows one bar and the bytes that came of all
+// that the page fetches, that whole the same from the first number on; a
 // .wasm served as application/octet-stream still runs, with no error shown;
 // after Escape, "Play again" has the focus, and Enter and then Z start a new
 // game; the favicon is the game's icon; without touch no touch controls.
@@ -1426,20 +1783,34 @@ async function pageEdges(browser) {
     await page.goto(`http://127.0.0.1:${server.address().port}/`, { waitUntil: "domcontentloaded" });
     const seen = [];
     await waitUntil("the game to run after showing its loading progress", async () => {
-      const [state, text] = await page.evaluate(() =>
-        [window.tethrixPage.state, document.getElementById("notice-text").textContent]);
-      seen.push(text);
+      const [state, text, bar] = await page.evaluate(() => {
+        const progress = document.getElementById("progress");
+        return [window.tethrixPage.state, document.getElementById("notice-text").textContent,
+          progress.hidden ? null : [progress.value, progress.max]];
+      });
+      seen.push([text, bar]);
       return state === "running";
     });
     await page.emulateNetworkConditions(null);
     if (!(await page.$eval("#touch", (element) => element.hidden))) {
       fail("the touch controls show on a device without touch");
     }
-    const progress = seen.map((text) => /^Loading Tethrix… ([\d,]+) of ([\d,]+) bytes$/.exec(text))
-      .filter((match) => match !== null)
-      .map((match) => [Number(match[1].replace(/,/g, "")), Number(match[2].replace(/,/g, ""))]);
+    // All that the page fetches: the module's two files, the sound's
+    // worklet and data/.
+    const data = fs.readdirSync(path.join(site, "data")).map((name) => path.join("data", name));
+    const whole = ["tethrix.js", "tethrix.wasm", "sound-worklet.js", ...data]
+      .reduce((sum, name) => sum + fs.statSync(path.join(site, name)).size, 0);
+    const progress = seen.map(([text, bar]) => [/^Loading Tethrix… ([\d,]+) of ([\d,]+) bytes$/.exec(text), bar])
+      .filter(([match]) => match !== null)
+      .map(([match, bar]) => [Number(match[1].replace(/,/g, "")), Number(match[2].replace(/,/g, "")), bar]);
     if (!progress.some(([received, total]) => received > 0 && received < total)) {
       fail("no loading progress among the notices: " + JSON.stringify(seen.slice(0, 10)));
+    }
+    for (const [received, total, bar] of progress) {
+      if (total !== whole || bar === null || bar[0] !== received || bar[1] !== whole) {
+        fail(`the loading shows ${received} of ${total} bytes, its bar ${JSON.stringify(bar)}, ` +
+          `of the ${whole} bytes that the page fetches`);
+      }
     }
 
     const icon = await page.evaluate(async () => {
@@ -1457,12 +1828,9 @@ async function pageEdges(browser) {
       if (focused !== "Play again") {
         fail(`after Escape the focus is on "${focused}"`);
       }
-      await page.evaluate(() => {
-        window.beforeNewGame = true;
-      });
+      await markPage(page);
       await press(page, key);
-      await waitUntil(`${key} to start a new game`, () =>
-        page.evaluate(() => !window.beforeNewGame && window.tethrixPage.state === "running"));
+      await waitUntil(`${key} to start a new game`, () => runningAfresh(page));
     }
     expectNoProblems(page);
     await page.close();
@@ -1485,7 +1853,7 @@ async function offlineAndInstallable(browser) {
   const copy = path.join(scratch, "offline-site");
   fs.cpSync(site, copy, { recursive: true });
   let up = true;
-  const server = await serve(copy, TYPES, () => up);
+  const server = await serve(copy, TYPES, { up: () => up });
   const page = await browser.newPage();
   page.problems = [];
   page.on("pageerror", (error) => page.problems.push("page error: " + error.message));
@@ -1595,6 +1963,31 @@ async function offlineAndInstallable(browser) {
   }
 }
 
+// A load that fails (the module's .wasm answered with 503 once) says so
+// with "Try again" focused, which loads the page afresh: the game runs.
+async function failedLoad(browser) {
+  const server = await serve(site, TYPES, { failOnce: new Set(["/tethrix.wasm"]) });
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({ width: SMALL_WIDTH, height: SMALL_HEIGHT });
+    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    await waitUntil("the page to give up loading", () =>
+      page.evaluate(() => window.tethrixPage.state === "failed"));
+    const view = await page.evaluate(() => [document.getElementById("notice-text").textContent,
+      document.activeElement.id]);
+    if (view[0] !== "Could not load the game (tethrix.wasm)." || view[1] !== "retry") {
+      fail("after the failed load (notice, focus): " + JSON.stringify(view));
+    }
+    await expectShown(page, ["#notice-text", "#retry"], "the failed load");
+    await markPage(page);
+    await page.click("#retry");
+    await waitUntil("Try again to start the game", () => runningAfresh(page));
+    await page.close();
+  } finally {
+    server.close();
+  }
+}
+
 // A fatal exit (here "cannot bind uninitialized program", after a program
 // that would not link; "Out of objects" takes the same way out) stops the
 // game and opens the console at its line.
@@ -1625,6 +2018,58 @@ async function fatalExit(browser, server) {
   if (!view.open || view.last !== "cannot bind uninitialized program" || !view.atEnd || !view.inView) {
     fail("after the fatal exit: " + JSON.stringify(view));
   }
+  await page.close();
+}
+
+// In fullscreen a fatal exit (the page made fullscreen with its button
+// while the module is held back, then a program that does not link) shows
+// its message and the console, and the game's end (a controller's Back and
+// Start held) its message and "Play again", focused.
+const PAD_BACK = 8; // the standard mapping's Back (Select) button
+const PAD_START = 9; // and its Start
+async function fullscreenMessages(browser, server) {
+  let letGo = null;
+  const held = new Promise((resolve) => {
+    letGo = resolve;
+  });
+  const gated = await serve(site, TYPES, { hold: new Map([["/tethrix.wasm", held]]) });
+  try {
+    const failing = await browser.newPage();
+    await failing.evaluateOnNewDocument(failLinking);
+    await failing.setViewport({ width: SMALL_WIDTH, height: SMALL_HEIGHT });
+    await failing.goto(`http://127.0.0.1:${gated.address().port}/`, { waitUntil: "domcontentloaded" });
+    await failing.click("#fullscreen");
+    await waitUntil("the loading page in fullscreen", () =>
+      failing.evaluate(() => document.fullscreenElement === document.getElementById("game")));
+    letGo();
+    await waitUntil("the page to say the game stopped", () =>
+      failing.evaluate(() => window.tethrixPage.state === "failed"));
+    const stopped = await failing.evaluate(() => [document.fullscreenElement && document.fullscreenElement.id,
+      document.getElementById("notice-text").textContent]);
+    if (stopped[0] !== "game" || !stopped[1].includes("stopped with status 1")) {
+      fail("after the fatal exit in fullscreen: " + JSON.stringify(stopped));
+    }
+    await expectShown(failing, ["#notice-text", "#log"], "the fatal exit in fullscreen");
+    await failing.close();
+  } finally {
+    gated.close();
+  }
+
+  const page = await openGame(browser, server, SMALL_WIDTH, SMALL_HEIGHT, installScriptedPad);
+  await enterFullscreen(page);
+  const pad = (call, ...args) => page.evaluate((c, a) => window.scriptedPad[c](...a), call, args);
+  await pad("connect");
+  await pad("button", PAD_BACK, true);
+  await pad("button", PAD_START, true);
+  await waitUntil("Back and Start held to end the game", () =>
+    page.evaluate(() => window.tethrixPage.state === "ended"));
+  await expectShown(page, ["#notice-text", "#again"], "the end in fullscreen");
+  const focused = await page.evaluate(() => [document.fullscreenElement !== null,
+    document.activeElement.textContent]);
+  if (!focused[0] || focused[1] !== "Play again") {
+    fail("after the end in fullscreen (fullscreen, focus): " + JSON.stringify(focused));
+  }
+  expectNoProblems(page);
   await page.close();
 }
 
@@ -1801,7 +2246,11 @@ async function tapesTouch(browser, server) {
   await finger(page, 1, await middleOf(page, "Jump"));
   await waitUntil("a tap on Jump to start play", async () => !(await titleShows(page)));
   await finger(page, 1, null);
+  // The tapes' buttons are in the footer, behind Help on a phone (the game
+  // waits while it is open).
+  await page.tap("#more");
   await page.tap("#tape-record");
+  await page.tap("#more");
   await waitUntil("the recording to start a fresh run at the title", async () =>
     (await tapeState(page)) === "recording" && (await titleShows(page)));
   await finger(page, 1, await middleOf(page, "Jump"));
@@ -1810,7 +2259,10 @@ async function tapesTouch(browser, server) {
   await finger(page, 2, await middleOf(page, "Right"));
   await waitUntil("Right held to run to the fourth heart", () => fourthHeartFull(page));
   await finger(page, 2, null);
-  const [file, text] = await saveTape(page, "touch", (selector) => page.tap(selector));
+  const [file, text] = await saveTape(page, "touch", async (selector) => {
+    await page.tap("#more");
+    await page.tap(selector);
+  });
   expectBrowserTape(text, ["z", "right"]);
   expectHeartTaken(expectSameReplays(file), "the tape recorded with touch");
   expectNoProblems(page);
@@ -1957,11 +2409,15 @@ const cases = [
   ["sound before a gesture", () => soundBeforeGesture(browser, server)],
   ["sound off the main thread", () => soundOffTheMainThread(browser, server)],
   ["sound without a worklet", () => soundWithoutAWorklet(browser, server)],
-  ["touch, portrait", () => touchPortrait(browser, server)],
+    ["mute", () => mute(browser, server)],
+  ["touch, portrait", () => touchPortrait(browser)],
   ["touch, landscape", () => touchLandscape(browser, server)],
+  ["touch, tablet", () => touchTablet(browser, server)],
   ["the page's edges", () => pageEdges(browser)],
   ["offline and installable", () => offlineAndInstallable(browser)],
+  ["failed load", () => failedLoad(browser)],
   ["fatal exit", () => fatalExit(browser, server)],
+  ["fullscreen messages", () => fullscreenMessages(browser, server)],
   ["no JavaScript", () => noJavaScript(browser, server)],
   ["no WebGL", () => noWebGL(server)],
   ["tapes, keys", () => tapesKeys(browser, server)],

@@ -1,24 +1,33 @@
 // The page's side of the browser shell (src/shells/web/web_shell.cpp). It checks
 // for WebAssembly and WebGL, fetches the module (tethrix.js, tethrix.wasm)
-// and the files of data/ (listed in data/list.txt), showing the bytes as they
-// arrive, and writes the data into the module's file system before main
-// runs, so the game's loaders read "data/..." as on the desktop; a file that
-// cannot be fetched is simply not there, and the loaders print their failure
-// line and use the substitute picture or silence. The page compiles the
-// module from the bytes it fetched, so a server that gives .wasm files
-// another type than application/wasm does not matter. It shows the console's
-// lines in the page (opened at a fatal exit), toggles fullscreen for F11 and
-// the button, starts the sound at the first key press, click or touch
-// (browsers allow audio only after a gesture), says which inputs work here
-// and when the game has ended or cannot go on; "Play again" then has the
-// focus, and Enter or Z reloads the page for a new game.
+// and the files of data/ (named, with every file's size, in files.txt),
+// showing one bar of the bytes that came of all it fetches, and writes the
+// data into the module's file system before main runs, so the game's
+// loaders read "data/..." as on the desktop; a file that cannot be fetched
+// is simply not there, and the loaders print their failure line and use the
+// substitute picture or silence, which the page then says above the picture
+// (with "Try again"). A load that fails offers "Try again" too. The page
+// compiles the module from the bytes it fetched, so a server that gives
+// .wasm files another type than application/wasm does not matter. It shows
+// the console's lines in the page (opened at a fatal exit), toggles
+// fullscreen for F11 and the button on the element that holds the picture,
+// its messages and the controls (#game), starts the sound at the first key
+// press, click or touch (browsers allow audio only after a gesture), mutes
+// it with its own output gain (remembered in localStorage), says which
+// inputs work here and when the game has ended or cannot go on; "Play again"
+// then has the focus, and Enter or Z reloads the page for a new game. Where
+// the footer is folded behind "Help" (touch layouts, fullscreen), the game
+// waits while Help is open.
 //
 // Touch: the on-screen controls (Left, Right, Up, Down, Jump, Hook, Reel),
 // shown when the device has touch or at the first touch. Each finger holds
 // the control under it; a finger that slides onto another control moves
 // there, one that slides off all of them lets go. A control is down while any
 // finger holds it, and each change goes to the shell (_web_touch_control),
-// which feeds it to the one merge of keys and controllers.
+// which feeds it to the one merge of keys and controllers. Controls held
+// while the page loads are handed to the game when it starts. While the
+// title shows, the page says "Tap to start", and a tap on the picture
+// starts as z does.
 //
 // Sound: a 48 kHz stereo AudioContext whose AudioWorklet (sound-worklet.js)
 // plays what the module's real mixer mixes ahead on this thread, through one
@@ -50,6 +59,15 @@
   const more = document.getElementById("more");
   const inputs = document.getElementById("inputs");
 
+  const game = document.getElementById("game");
+  const stage = document.getElementById("stage");
+  const progress = document.getElementById("progress");
+  const retry = document.getElementById("retry");
+  const tapStart = document.getElementById("tap-start");
+  const muteButton = document.getElementById("mute");
+  const problem = document.getElementById("problem");
+  const problemText = document.getElementById("problem-text");
+
   const page = { state: "loading" };
   window.tethrixPage = page;
 
@@ -57,6 +75,8 @@
     noticeText.textContent = text;
     notice.hidden = false;
     again.hidden = !offerAgain;
+    progress.hidden = true;
+    retry.hidden = true;
     page.state = state;
     if (offerAgain) {
       again.focus();
@@ -73,8 +93,7 @@
 
   // The console opened at its last line, and in view.
   function showConsole() {
-    document.body.classList.add("footer-open");
-    more.setAttribute("aria-expanded", "true");
+    setHelpOpen(true);
     consoleBox.open = true;
     log.scrollTop = log.scrollHeight;
     consoleBox.scrollIntoView({ block: "end" });
@@ -83,6 +102,14 @@
   function fail(text) {
     say(text, "failed", false);
   }
+
+  // A load that failed: "Try again" loads the page afresh.
+  function failLoad(text) {
+    say(text, "failed", false);
+    retry.hidden = false;
+    retry.focus();
+  }
+  retry.addEventListener("click", () => location.reload());
 
   // A new game is a fresh page: the module starts again from nothing.
   again.addEventListener("click", () => location.reload());
@@ -96,10 +123,25 @@
     true,
   );
 
-  more.addEventListener("click", () => {
-    const open = document.body.classList.toggle("footer-open");
+  // --- Help: where the footer is folded behind it (the touch layouts and
+  // fullscreen), it opens the footer over the picture, and the game waits
+  // meanwhile, as while the page is hidden.
+  let helpOpen = false;
+  let paused = false;
+  function helpCovers() {
+    return document.body.classList.contains("touch") || document.fullscreenElement === game;
+  }
+  function setHelpOpen(open) {
+    helpOpen = open;
+    document.body.classList.toggle("footer-open", open);
     more.setAttribute("aria-expanded", String(open));
-  });
+    const pause = open && helpCovers() && page.state === "running";
+    if (pause !== paused) {
+      paused = pause;
+      Module._web_set_paused(pause ? 1 : 0);
+    }
+  }
+  more.addEventListener("click", () => setHelpOpen(!helpOpen));
 
   // --- What the browser must have.
   if (typeof WebAssembly !== "object") {
@@ -133,31 +175,33 @@
     }
   }
 
-  // --- The module and the data files, fetched at once, their bytes counted.
-  // A server that gives no Content-Length leaves the whole unknown.
-  const loading = { received: 0, total: 0, totalKnown: true };
+  // --- The module and the data files. files.txt gives the size of every
+  // file of the served folder ("BYTES PATH" a line), so that the bar's total
+  // is all that the page fetches from the start: the files fetched at once
+  // (the module's two) and the files of data/ that it names. The bytes are
+  // counted as they arrive.
+  const loading = { received: 0, total: 0, known: false, early: [] };
   function showProgress() {
-    if (page.state !== "loading") {
+    if (page.state !== "loading" || !loading.known) {
       return;
     }
     const total = Math.max(loading.total, loading.received);
     noticeText.textContent = "Loading Tethrix… " + loading.received.toLocaleString("en") +
-      (loading.totalKnown ? " of " + total.toLocaleString("en") : "") + " bytes";
+      " of " + total.toLocaleString("en") + " bytes";
+    progress.max = total;
+    progress.value = loading.received;
+    progress.hidden = false;
   }
   // The file's bytes as an ArrayBuffer, or null when it cannot be had.
   async function fetchCounted(path) {
+    if (!loading.known) {
+      loading.early.push(path);
+    }
     try {
       const response = await fetch(path);
       if (!response.ok) {
         return null;
       }
-      const length = Number(response.headers.get("Content-Length"));
-      if (length > 0) {
-        loading.total += length;
-      } else {
-        loading.totalKnown = false;
-      }
-      showProgress();
       if (!response.body) {
         const bytes = await response.arrayBuffer();
         loading.received += bytes.byteLength;
@@ -188,16 +232,30 @@
       return null;
     }
   }
+  const sizesFetched = fetch("files.txt")
+    .then((response) => (response.ok ? response.text() : null))
+    .catch(() => null);
   const moduleScript = fetchCounted("tethrix.js");
   const moduleBinary = fetchCounted("tethrix.wasm");
   const workletScript = fetchCounted("sound-worklet.js");
-  const dataFiles = fetch("data/list.txt")
-    .then((response) => (response.ok ? response.text() : ""))
-    .catch(() => "")
-    .then((text) => {
-      const paths = text.split("\n").filter((name) => name !== "").map((name) => "data/" + name);
-      return Promise.all(paths.map(async (path) => ({ path, bytes: await fetchCounted(path) })));
-    });
+  // The data files, or null without files.txt.
+  const dataFiles = sizesFetched.then((text) => {
+    if (text === null) {
+      return null;
+    }
+    const sizes = new Map();
+    for (const line of text.split("\n")) {
+      const match = /^(\d+) (.+)$/.exec(line);
+      if (match) {
+        sizes.set(match[2], Number(match[1]));
+      }
+    }
+    const paths = Array.from(sizes.keys()).filter((name) => name.startsWith("data/"));
+    loading.total = loading.early.concat(paths).reduce((sum, path) => sum + (sizes.get(path) || 0), 0);
+    loading.known = true;
+    showProgress();
+    return Promise.all(paths.map(async (path) => ({ path, bytes: await fetchCounted(path) })));
+  });
 
   // --- What works on this device.
   const hasTouch = navigator.maxTouchPoints > 0 || window.matchMedia("(any-pointer: coarse)").matches;
@@ -484,6 +542,7 @@
     for (const id of Array.from(fingers.keys())) {
       liftFinger({ pointerId: id });
     }
+    liftTap({ pointerId: tap ? tap.id : -1 });
   });
   // No menu or selection on a long press, no double-tap zoom.
   touchBox.addEventListener("contextmenu", (event) => event.preventDefault());
@@ -497,17 +556,125 @@
     true,
   );
 
-  // --- Fullscreen, for F11 (from the shell, inside the key's event) and the button.
+  // Controls held while the page loaded go down in the game as it starts.
+  function handOverHeld() {
+    for (let control = 0; control < CONTROL_COUNT; control++) {
+      if (holders[control] > 0) {
+        Module._web_touch_control(control, 1);
+      }
+    }
+  }
+
+  // --- A tap on the picture starts, as z does, on touch devices: while the
+  // title shows, the page says "Tap to start" beside the picture, and a
+  // finger put on it holds z (the Jump control's, which is z) until it is
+  // lifted, but at least until the title has gone, so that the game's press
+  // rule sees even the quickest tap.
+  const JUMP_CONTROL = 4; // the touch controls' Jump, z
+  const TITLE_LOOK_MS = 100; // ms between two looks at the title
+  let tap = null; // { id, lifted } while a tap holds z
+  let titleWatch = 0; // the interval of those looks
+  function titleShowing() {
+    return page.state === "running" && Module._web_title_showing() === 1;
+  }
+  function releaseTap() {
+    if (tap !== null && tap.lifted && !titleShowing()) {
+      tap = null;
+      hold(JUMP_CONTROL, -1);
+    }
+  }
+  function liftTap(event) {
+    if (tap !== null && tap.id === event.pointerId) {
+      tap.lifted = true;
+      releaseTap();
+    }
+  }
+  function watchTitle() {
+    releaseTap();
+    tapStart.hidden = !(document.body.classList.contains("touch") && !paused && titleShowing());
+    if (page.state !== "running" && tap === null) {
+      clearInterval(titleWatch);
+    }
+  }
+  stage.addEventListener("pointerdown", (event) => {
+    if (event.pointerType === "mouse" || event.target.closest("button") || tap !== null ||
+        paused || !titleShowing()) {
+      return;
+    }
+    event.preventDefault();
+    tap = { id: event.pointerId, lifted: false };
+    hold(JUMP_CONTROL, 1);
+  });
+  window.addEventListener("pointerup", liftTap);
+  window.addEventListener("pointercancel", liftTap);
+
+  // --- Mute: the page's output gain at 0, the game's sound as it was;
+  // remembered across visits.
+  const MUTE_KEY = "tethrix.muted"; // localStorage: "1" muted, "0" not
+  function showMuted(muted) {
+    muteButton.setAttribute("aria-pressed", String(muted));
+    setOutputGain(muted ? 0 : 1);
+  }
+  function storedMute() {
+    try {
+      return localStorage.getItem(MUTE_KEY) === "1";
+    } catch (error) {
+      return false; // storage refused: not muted, and not remembered
+    }
+  }
+  muteButton.addEventListener("click", () => {
+    const muted = muteButton.getAttribute("aria-pressed") !== "true";
+    showMuted(muted);
+    try {
+      localStorage.setItem(MUTE_KEY, muted ? "1" : "0");
+    } catch (error) {
+      // Storage refused: muted for this visit only.
+    }
+  });
+  showMuted(storedMute());
+
+  // --- Fullscreen, for F11 (from the shell, inside the key's event) and the
+  // button: the element that holds the picture, the page's messages and the
+  // controls. Out of fullscreen, where the footer shows on the page again,
+  // Help closes and the game goes on.
   function toggleFullscreen() {
     const request = document.fullscreenElement
       ? document.exitFullscreen()
-      : canvas.requestFullscreen();
+      : game.requestFullscreen();
     // A refusal leaves things as they are; the next press tries again.
     request.catch(() => {});
   }
+  document.addEventListener("fullscreenchange", () => {
+    if (helpOpen) {
+      setHelpOpen(helpCovers());
+    }
+  });
   document.getElementById("fullscreen").addEventListener("click", () => {
     startSound();
     toggleFullscreen();
+  });
+
+  // --- Pictures or sounds that did not load: what the loaders' failure
+  // lines in the console say, said above the picture too, with "Try again".
+  const missing = { images: [], sounds: [] };
+  function noteLoadFailure(line) {
+    const match = /^Failed to load (image|audio): '(.*)'$/.exec(line);
+    if (match === null) {
+      return;
+    }
+    (match[1] === "image" ? missing.images : missing.sounds).push(match[2]);
+    const names = missing.images.concat(missing.sounds);
+    let instead = "silence in their place";
+    if (missing.images.length > 0) {
+      instead = missing.sounds.length > 0 ? "stand-in pictures and silent sounds" : "stand-in pictures";
+    }
+    problemText.textContent = "Could not load " + names.join(", ") + ": the game plays on with " +
+      instead + ".";
+    problem.hidden = false;
+  }
+  document.getElementById("problem-again").addEventListener("click", () => location.reload());
+  document.getElementById("problem-close").addEventListener("click", () => {
+    problem.hidden = true;
   });
 
   // --- The module.
@@ -520,6 +687,7 @@
     printErr: (line) => {
       console.error(line);
       addLog(line, true);
+      noteLoadFailure(line);
     },
     preRun: [
       () => {
@@ -540,7 +708,22 @@
       page.state = "running";
       keepForOffline();
     },
-    onAbort: () => fail("Tethrix stopped with an error: see the console below."),
+    // After main: the game's loop is set up.
+    postRun: [
+      () => {
+        handOverHeld();
+        setHelpOpen(helpOpen); // Help opened while loading: the game waits from the start
+        titleWatch = setInterval(watchTitle, TITLE_LOOK_MS);
+        watchTitle();
+      },
+    ],
+    onAbort: () => {
+      if (page.state === "loading") {
+        failLoad("Tethrix could not start: see the console below.");
+      } else {
+        fail("Tethrix stopped with an error: see the console below.");
+      }
+    },
     // exit() from the game (a fatal error), or an error thrown inside a
     // frame, which a context lost in the middle of it can cause: the loop
     // must not go on.
@@ -573,9 +756,10 @@
     tethrixSoundFrame: feedSound,
   };
 
-  Promise.all([moduleScript, moduleBinary]).then(([text, binary]) => {
-    if (text === null || binary === null) {
-      fail("Could not load the game's module (" + (text === null ? "tethrix.js" : "tethrix.wasm") + ").");
+  Promise.all([moduleScript, moduleBinary, dataFiles]).then(([text, binary, files]) => {
+    const lost = text === null ? "tethrix.js" : binary === null ? "tethrix.wasm" : files === null ? "files.txt" : "";
+    if (lost !== "") {
+      failLoad("Could not load the game (" + lost + ").");
       return;
     }
     // Compiled from these bytes: no second download, whatever type the
