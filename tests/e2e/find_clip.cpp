@@ -13,25 +13,7 @@
 #include <cstring>
 #include <vector>
 
-static bool read_file(const char* path, std::vector<unsigned char>* bytes)
-{
-    FILE* file = fopen(path, "rb");
-    if (file == nullptr) {
-        return false;
-    }
-    unsigned char chunk[65536];
-    size_t got = 0;
-    while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0) {
-        bytes->insert(bytes->end(), chunk, chunk + got);
-    }
-    fclose(file);
-    return true;
-}
-
-static int16_t sample_at(const std::vector<unsigned char>& bytes, size_t offset)
-{
-    return int16_t(uint16_t(bytes[offset]) | uint16_t(bytes[offset + 1] << 8));
-}
+#include "audio_bytes.h"
 
 int main(int argc, char** argv)
 {

@@ -27,8 +27,7 @@
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(realpath "${1:?usage: windows-player.sh BUILD_DIR}")
-export WINEPREFIX=${WINEPREFIX:-$root/build/windows-wine}
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+source "$root/tools/check/wine-lib.sh"
 for f in tethrix.exe tethrix-replay.exe SDL2.dll; do
     [ -f "$build/$f" ] || { echo "windows-player: no $f in $build" >&2; exit 1; }
 done
@@ -44,10 +43,7 @@ chmod +x "$launcher"
 e2e_init "$launcher"
 trap 'e2e_cleanup; rm -rf "$launcher_dir"; wineserver -k 2>/dev/null' EXIT
 
-# A wine server left from programs without a display would hand this one's
-# windows to a display that has gone: start with none running.
-wineserver -k 2>/dev/null
-wineserver -w
+wine_fresh_server
 
 # The installed game: tethrix.exe and its DLL beside data/, in a folder with
 # a space; the player starts it from another one; tapes go to a third.

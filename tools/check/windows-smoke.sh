@@ -16,25 +16,12 @@ set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 exe=$(realpath "${1:?usage: windows-smoke.sh TETHRIX_EXE [WORKDIR]}")
 workdir=${2:+$(realpath "$2")}
-export WINEPREFIX=${WINEPREFIX:-$root/build/windows-wine}
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+source "$root/tools/check/wine-lib.sh"
 [ -f "$exe" ] || { echo "windows-smoke: no program at $exe" >&2; exit 1; }
 
-# The e2e helpers run a program by path: a launcher that runs the exe under
-# wine, from WORKDIR when one is given.
-launcher_dir=$(mktemp -d "${TMPDIR:-/tmp}/tethrix-wine.XXXXXX") || exit 1
-launcher=$launcher_dir/tethrix
-{
-    echo '#!/bin/sh'
-    [ -n "$workdir" ] && echo "cd '$workdir' || exit 1"
-    echo "exec wine '$exe' \"\$@\""
-} >"$launcher"
-chmod +x "$launcher"
-
-# A wine server left from programs without a display would hand this one's
-# windows to a display that has gone: start with none running.
-wineserver -k 2>/dev/null
-wineserver -w
+# The game, from WORKDIR when one is given, under a wine server of its own.
+wine_launcher "$exe" "$workdir"
+wine_fresh_server
 
 E2E_TIMEOUT=${E2E_TIMEOUT:-120}
 source "$root/tests/e2e/lib.sh"

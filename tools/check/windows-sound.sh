@@ -16,24 +16,14 @@ set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 exe=$(realpath "${1:?usage: windows-sound.sh TETHRIX_EXE X64_BUILD_DIR}")
 x64=$(realpath "${2:?usage: windows-sound.sh TETHRIX_EXE X64_BUILD_DIR}")
-export WINEPREFIX=${WINEPREFIX:-$root/build/windows-wine}
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+source "$root/tools/check/wine-lib.sh"
 [ -f "$exe" ] || { echo "windows-sound: no program at $exe" >&2; exit 1; }
 for program in tethrix tests/e2e/e2e_loudness; do
     [ -x "$x64/$program" ] || { echo "windows-sound: no $program in $x64" >&2; exit 1; }
 done
 
-# The e2e helpers run a program by path: a launcher that runs the exe under
-# wine.
-launcher_dir=$(mktemp -d "${TMPDIR:-/tmp}/tethrix-wine.XXXXXX") || exit 1
-launcher=$launcher_dir/tethrix
-printf '#!/bin/sh\nexec wine %q "$@"\n' "$exe" >"$launcher"
-chmod +x "$launcher"
-
-# A wine server left from programs without a display or a sound server would
-# hand this one's windows to a display that has gone: start with none.
-wineserver -k 2>/dev/null
-wineserver -w
+wine_launcher "$exe"
+wine_fresh_server
 
 E2E_TIMEOUT=${E2E_TIMEOUT:-120}
 source "$root/tests/e2e/lib.sh"

@@ -19,20 +19,11 @@ windows_dir=$(realpath "$1")
 x64_dir=$(realpath "$2")
 i386_dir=$(realpath "$3")
 exe=$windows_dir/tethrix.exe
-export WINEPREFIX=${WINEPREFIX:-$root/build/windows-wine}
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+source "$root/tools/check/wine-lib.sh"
 [ -f "$exe" ] || { echo "windows-tapes: no program at $exe" >&2; exit 1; }
 
-# The e2e helpers run a program by path: a launcher that runs the exe under wine.
-launcher_dir=$(mktemp -d "${TMPDIR:-/tmp}/tethrix-wine-tapes.XXXXXX") || exit 1
-launcher=$launcher_dir/tethrix
-printf '#!/bin/sh\nexec wine %q "$@"\n' "$exe" >"$launcher"
-chmod +x "$launcher"
-
-# A wine server left from programs without a display would hand this one's
-# windows to a display that has gone: start with none running.
-wineserver -k 2>/dev/null
-wineserver -w
+wine_launcher "$exe"
+wine_fresh_server
 
 E2E_TIMEOUT=${E2E_TIMEOUT:-120}
 source "$root/tests/e2e/lib.sh"
