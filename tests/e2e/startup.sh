@@ -160,14 +160,32 @@ bad_audio_drivers)
     mkdir -m 700 "$E2E_DIR/runtime"
     # Each start on a display server of its own that resets whenever its
     # last client leaves (as xvfb-run's does): the game is its first client.
+    # The servers take numbers from 600 up, each start a new one, where the
+    # other tests' servers (the lowest free numbers) never are: a test that
+    # has just ended may still have a client on its way to its old number,
+    # whose coming and going would reset the server under the game.
+    next_display=600
     fresh_display()
     {
-        Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$E2E_DIR/display" \
-            >"$E2E_DIR/xvfb.log" 2>&1 &
-        XVFB_PID=$!
-        ready() { [ -s "$E2E_DIR/display" ] || { kill -0 "$XVFB_PID" 2>/dev/null || fail "no Xvfb"; false; }; }
-        wait_until "a display server" ready
-        DISPLAY=":$(head -n1 "$E2E_DIR/display")"
+        local tries
+        for ((tries = 0; tries < 100; tries++)); do
+            local number=$next_display
+            next_display=$((next_display + 1))
+            [ -e "/tmp/.X$number-lock" ] && continue
+            rm -f "$E2E_DIR/display"
+            Xvfb ":$number" -displayfd 3 -screen 0 1280x720x24 -nolisten tcp \
+                3>"$E2E_DIR/display" >"$E2E_DIR/xvfb.log" 2>&1 &
+            XVFB_PID=$!
+            # Up when it names its display; gone when the number was taken.
+            started() { [ -s "$E2E_DIR/display" ] || ! kill -0 "$XVFB_PID" 2>/dev/null; }
+            wait_until "a display server" started
+            if [ -s "$E2E_DIR/display" ]; then
+                DISPLAY=":$(head -n1 "$E2E_DIR/display")"
+                return 0
+            fi
+            wait "$XVFB_PID" 2>/dev/null
+        done
+        fail "no free display from :600 up"
     }
     end_display()
     {
