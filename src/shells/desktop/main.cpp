@@ -88,13 +88,16 @@ int main(int argc, char** argv)
     keep_last_output_line();
 
     find_data_folder();
-    stop_signals_start();
     const shell_seams_t seams = shell_real_seams();
     if (!shell_startup(&shell, &seams)) {
         tape_finish(&recorder);
         mark_own_exit();
         return 1;
     }
+    // Only once the start-up has succeeded: a start that fails (no display)
+    // then ends without ever starting a thread, which is all that an
+    // emulated program (qemu-user) can be asked to do here.
+    stop_signals_start();
     if (options.fullscreen) {
         shell.is_fullscreen =
             seams.set_fullscreen(shell.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;

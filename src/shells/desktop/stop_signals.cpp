@@ -82,7 +82,7 @@ bool stop_signals_start()
         return false;
     }
     pthread_detach(watchdog);
-    // SDL sets up its own handlers only where none is set.
+    // In place of the handlers that SDL_Init set up.
     struct sigaction action = {};
     action.sa_handler = on_stop_signal;
     sigemptyset(&action.sa_mask);
