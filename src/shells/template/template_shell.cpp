@@ -80,9 +80,10 @@ int main(int argc, char** argv)
     // 1. The type-size lines, before anything else.
     print_type_sizes();
 
-    // 2. The two blocks, zero-filled, kept to the end.
-    void* render_block = std::calloc(1, RENDER_BLOCK_SIZE);
-    void* game_memory = std::calloc(1, size_t(GAME_MEMORY_SIZE));
+    // 2. The two blocks, zero-filled, kept to the end (held by statics, so
+    //    that they stay reachable, as they are, until the process ends).
+    static void* render_block = std::calloc(1, RENDER_BLOCK_SIZE);
+    static void* game_memory = std::calloc(1, size_t(GAME_MEMORY_SIZE));
     if (render_block == nullptr || game_memory == nullptr) {
         std::fprintf(stderr, "Could not allocate the render block and the game memory\n");
         return 1;
