@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the RPM package from source as Fedora does, with the spec that a
-# Linux build directory's CMake wrote (BUILD/tools/packaging/tethrix.spec), and
+# Builds the RPM package from source as Fedora does, with the build recipe
+# that a Linux build directory's CMake wrote (BUILD/tools/packaging/tethrix.spec), and
 # checks it:
 #   the source tarball tethrix-VERSION.tar.gz of the tree's tracked files;
 #   rpmbuild -ba in a scratch top directory (%prep, %build, %install, and

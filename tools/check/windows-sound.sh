@@ -47,8 +47,9 @@ record()
     play_tape "$tape_path" "$@"
     wait_until "the tape's sounds in the recording ($name)" holds_sounds "$TAPE_SOUNDS" "$capture"
     # What reaches the server says which format the driver asked SDL for.
-    note "$name: the server plays $(pactl list sink-inputs 2>/dev/null |
-        sed -n 's/^[[:space:]]*Sample Specification: //p' | head -n1)"
+    # (The short listing's fifth column: format, channels and rate.)
+    note "$name: the server plays $(pactl list short sink-inputs 2>/dev/null |
+        awk -F'\t' 'NR == 1 { print $5 }')"
     quit_game
     [ "$GAME_STATUS" -eq 0 ] || fail "$name: Escape ended the game with status $GAME_STATUS"
     capture_stop
